@@ -1,0 +1,150 @@
+// The element library's dynamic symbol table: exactly the listed names under
+// their plain names, every routine that is built is exported, and the kernel
+// is a separate library reached through the dynamic linker.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "zunvek_elem.h"
+
+namespace {
+
+// Lines of a command's standard output.
+std::vector<std::string> run_lines(const std::string &command) {
+  std::vector<std::string> lines;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.pop_back();
+    lines.push_back(line);
+  }
+  pclose(pipe);
+  return lines;
+}
+
+// Symbols of `nm` output as (type letter, name).
+std::set<std::pair<char, std::string>> symbols(const std::string &flags,
+                                               const std::string &file) {
+  std::set<std::pair<char, std::string>> out;
+  for (const std::string &line : run_lines("nm " + flags + " '" + file + "'")) {
+    std::istringstream fields(line);
+    std::string a, b, c;
+    fields >> a >> b;
+    if (!(fields >> c)) {  // undefined symbols have no address
+      out.insert({a[0], b});
+    } else {
+      out.insert({b[0], c});
+    }
+  }
+  return out;
+}
+
+std::set<std::string> names_of(const std::set<std::pair<char, std::string>> &syms,
+                               const std::string &types) {
+  std::set<std::string> out;
+  for (const auto &[type, name] : syms)
+    if (types.find(type) != std::string::npos) out.insert(name);
+  return out;
+}
+
+// The names in the linker's export list.
+std::set<std::string> export_list() {
+  std::ifstream map(ZUNVEK_EXPORT_LIST_FILE);
+  std::stringstream text;
+  text << map.rdbuf();
+  std::set<std::string> names;
+  const std::regex entry(R"(^\s*([A-Za-z_][A-Za-z0-9_]*);\s*$)");
+  std::string line;
+  while (std::getline(text, line)) {
+    std::smatch m;
+    if (std::regex_match(line, m, entry)) names.insert(m[1]);
+  }
+  return names;
+}
+
+const std::set<std::string> kKernelNames = {
+    "ehrprog", "e_dzero", "e_izero", "e_dcopy", "e_icopy",
+    "e_daxpy", "eaxinv",  "eaxmmp",  "eaxeig"};
+
+TEST(Exports, ListHoldsTheThirtyFourNames) {
+  const auto names = export_list();
+  EXPECT_EQ(names.size(), 34u);
+  EXPECT_TRUE(names.count("QUORVEX_VORN2_INTERNAL_ZUNVekElemShared"));
+  EXPECT_TRUE(names.count("ebba2"));
+  EXPECT_TRUE(names.count("ebkcop"));
+}
+
+TEST(Exports, DynamicSymbolsAreExactlyListedRoutines) {
+  const auto listed = export_list();
+  const auto dynamic = symbols("-D --defined-only", ZUNVEK_ELEM_LIBRARY_FILE);
+  ASSERT_FALSE(dynamic.empty()) << "nm found no dynamic symbols";
+  for (const auto &[type, name] : dynamic) {
+    if (type == 'A') continue;  // version nodes
+    EXPECT_TRUE(listed.count(name)) << "exported but not listed: " << name;
+    EXPECT_EQ(type, 'T') << name << " is not a text symbol";
+  }
+}
+
+TEST(Exports, EveryBuiltRoutineIsExported) {
+  // A listed routine that exists anywhere in the library's symbol table has
+  // been built; it must then be in the dynamic table as well.
+  const auto listed = export_list();
+  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWw");
+  const auto exported = names_of(symbols("-D --defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "T");
+  for (const std::string &name : listed) {
+    if (defined.count(name)) {
+      EXPECT_TRUE(exported.count(name)) << "built but not exported: " << name;
+    }
+  }
+  EXPECT_TRUE(exported.count("QUORVEX_VORN2_INTERNAL_ZUNVekElemShared"));
+  EXPECT_TRUE(exported.count("ebba2"));
+  EXPECT_TRUE(exported.count("ebba3"));
+}
+
+TEST(Exports, KernelIsImportedNotContained) {
+  const auto dynamic = symbols("-D", ZUNVEK_ELEM_LIBRARY_FILE);
+  const auto undefined = names_of(dynamic, "U");
+  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWw");
+  for (const std::string &name : kKernelNames) {
+    EXPECT_FALSE(defined.count(name)) << "kernel routine linked in: " << name;
+  }
+  EXPECT_TRUE(undefined.count("ehrprog"));
+
+  bool needs_kernel = false;
+  for (const std::string &line :
+       run_lines(std::string("objdump -p '") + ZUNVEK_ELEM_LIBRARY_FILE + "'")) {
+    if (line.find("NEEDED") != std::string::npos &&
+        line.find("libZUNVEKMathKernel.so.1") != std::string::npos)
+      needs_kernel = true;
+  }
+  EXPECT_TRUE(needs_kernel);
+}
+
+TEST(Exports, KernelExportsItsNineRoutinesOnly) {
+  const auto dynamic = names_of(symbols("-D --defined-only", ZUNVEK_KERNEL_LIBRARY_FILE), "TtWwDdBbRrVv");
+  EXPECT_EQ(dynamic, kKernelNames);
+}
+
+TEST(Exports, SonameIsVersionOne) {
+  bool elem = false, kernel = false;
+  for (const auto &line : run_lines(std::string("objdump -p '") + ZUNVEK_ELEM_LIBRARY_FILE + "'"))
+    if (line.find("SONAME") != std::string::npos && line.find("libZUNVekElemShared.so.1") != std::string::npos) elem = true;
+  for (const auto &line : run_lines(std::string("objdump -p '") + ZUNVEK_KERNEL_LIBRARY_FILE + "'"))
+    if (line.find("SONAME") != std::string::npos && line.find("libZUNVEKMathKernel.so.1") != std::string::npos) kernel = true;
+  EXPECT_TRUE(elem);
+  EXPECT_TRUE(kernel);
+}
+
+TEST(Exports, MarkerReturnsOne) {
+  EXPECT_EQ(QUORVEX_VORN2_INTERNAL_ZUNVekElemShared(), 1);
+}
+
+}  // namespace
