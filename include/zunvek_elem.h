@@ -135,7 +135,93 @@ ZUNVEK_ELEM_API int ebqu8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebqu9(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebte4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebte10(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 6-node wedge (triangular prism): xi, eta triangle coordinates with
+ * L1 = (1 - xi) - eta, L2 = xi, L3 = eta; zeta in [-1, 1] along the axis.
+ * Nodes 1-3 at (0,0), (1,0), (0,1) on zeta = -1, nodes 4-6 above them on
+ * zeta = +1. Options 1, 2, 3, 5, 6, 7 (7 answered as 1).
+ * iface: 0 the element; 1 and 5 the lower and upper triangle (nodes 1,3,2
+ * and 4,5,6, through ebtr3); 2, 3, 4 the sides 1-2-5-4, 2-3-6-5, 1-4-6-3
+ * (through ebqu4); -1..-9 the edges 1-2, 2-3, 3-1, 1-4, 2-5, 3-6, 4-5, 5-6,
+ * 6-4 (through ebba2). Any other iface is reported ("INVALID NUMBER OF FACE
+ * OR EDGE") and re-read.
+ * Points (ipt 1..15, element only): centroid (weight 1), the centroid at
+ * zeta = +g, -g (0.5 each), the 3 x 2 rule (lower triangle first, 1/6
+ * each), then six sampling points of weight 0 at zeta = -0.1 and 0.1. This
+ * table's g is 0.5773502691896257 (the other tables' 1/sqrt(3) ends in 8);
+ * 1/3, 1/6, 2/3 are 0.3333333333333333, 0.16666666666666666,
+ * 0.6666666666666666. The point number is not tested: one outside 1..15
+ * returns ZUNVEK_ABORT at once, unreported, writing nothing.
+ *  1, 7 element: res(1, 1..6) = L_i (1 - zeta)/2, then L_i (1 + zeta)/2;
+ *     nothing zeroed. By ncol, extra columns follow in row 1:
+ *       7:  1 - zeta^2
+ *       8:  L1 L2 + L2 L3 + L3 L1 (formed so), 1 - zeta^2
+ *       10: the cubics 2t^3 - 3t^2 + t of t = xi, eta, L1, then 1 - zeta^2
+ *     any other ncol: none.
+ *  2  element: rows 1-3 of columns 1..6, then of the extra columns (zeros
+ *     written): ncol 7 (0,0,-2 zeta); ncol 8 (1 - 2xi - eta, 1 - xi - 2eta,
+ *     0), (0,0,-2 zeta); ncol 10 (6xi^2 - 6xi + 1, 0, 0),
+ *     (0, 6eta^2 - 6eta + 1, 0), (-c, -c, 0) with c = 6L1^2 - 6L1 + 1,
+ *     (0,0,-2 zeta).
+ *  3  element: rows 1-3, the six node coordinates.
+ *  5  ipt := 4; with ldres 2 only, the face table into res as 20 32-bit
+ *     integers, face after face, triangles filled up with a 0.
+ *  6  ncol 32-bit integers set to 0.
+ * With a face or an edge selected, ldres*ncol entries are zeroed first, for
+ * every option; ipt, xi and wgt go to the face or edge routine (ipt numbers
+ * its points, xi holds its own coordinates):
+ *  1, 2, 7 face: the face routine's rows 1 (values) or 1-2 (derivatives)
+ *     go into the columns of the face's nodes. Option 7 on a triangle is
+ *     ebtr3's own option 7: 1.0 at the face's first node, zeros elsewhere.
+ *  1, 2, 7 edge: ebba2's row 1 into the edge's node columns. Option 7 is
+ *     invalid for ebba2 ("INVALID NUMBER OF OPTION"): on "go on" the edge's
+ *     columns stay zero.
+ *  3  face: the face routine's own node coordinates, 2 x 3 or 2 x 4 with
+ *     leading dimension 2, straight into res. Edge: the zeros only.
+ * Any other option (4 included): "INVALID NUMBER OF OPTION", nothing
+ * written beyond the point lookup or the zeroing. A face or edge routine's
+ * abort is passed on at once. An iface still outside -9..5 after "go on"
+ * returns ZUNVEK_ABORT at once, writing nothing. */
 ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 15-node serendipity wedge: the corners of ebwe6, then the mid-edge
+ * nodes 7-9 (edges 1-2, 2-3, 3-1 at zeta = -1), 10-12 (axial edges 1-4,
+ * 2-5, 3-6 at zeta = 0), 13-15 (edges 4-5, 5-6, 6-4 at zeta = +1).
+ * Options 1..7. iface as in ebwe6, faces through ebtr6 (nodes 1,3,2,9,8,7
+ * and 4,5,6,13,14,15) and ebqu8 (1,2,5,4,7,11,13,10; 2,3,6,5,8,12,14,11;
+ * 1,4,6,3,10,15,12,9), edges through ebba3 (end, end, middle node).
+ * Points (ipt 1..34, element only), each rule a triangle rule crossed with a
+ * Gauss rule along zeta, weights summing to 1: centroid; the 3 x 2 rule
+ * (rows 2-7: the three triangle points at -g, then at +g, g =
+ * 0.5773502691896257, weight 0.16666666666666666); the 3 x 3 rule (rows
+ * 8-16, triangle point slowest, zeta = -a, 0, a with a =
+ * 0.7745966692414834; its triangle points are stored as 0.1666666666666667
+ * and 0.6666666666666667, one unit higher in the last digit than rows 2-7);
+ * the 6-point degree-4 triangle rule crossed with the 3-point Gauss rule
+ * (rows 17-34, 15-digit constants). The point number is not tested: one
+ * outside 1..34 returns ZUNVEK_ABORT at once, unreported, writing nothing.
+ *  1  element: res(1, 1..15), nothing zeroed. Corner with area coordinate
+ *     L and zj = -1/+1: 0.5 L (1 + zeta zj)(2L + zeta zj - 2); triangle
+ *     mid-edge between La, Lb: 2 La Lb (1 + zeta zm); axial: L (1 - zeta^2).
+ *  2  element: rows 1-3 of columns 1..15.
+ *  3  element: rows 1-3, the fifteen node coordinates.
+ *  4  res(1, 1..6) = M1 P-, M2 P-, M3 P-, M1 P+, M2 P+, M3 P+ with
+ *     M2 = 2xi - 0.3333333333333333, M3 = 2eta - 0.3333333333333333,
+ *     M1 = 1 - M2 - M3, P-/+ = (1 -/+ 1.73205080756888 zeta)*0.5: function k
+ *     is 1 at point k + 1 and 0 at the other points 2..7. Evaluated at xi
+ *     also with a face or edge selected (after the zeroing).
+ *  5  ipt := 8; with ldres 2 only, the face table as 40 32-bit integers,
+ *     triangles filled up with two 0s.
+ *  6  15 32-bit integers set to 0, whatever ncol is.
+ *  7  ebwe6's option 1 with leading dimension 1 and the caller's iface and
+ *     ncol: for the element at this routine's looked-up point, its six
+ *     values into res[0..5] (and ebwe6's extras if ncol is 7, 8 or 10); for
+ *     a face or an edge with ipt handed on, the linear values at the linear
+ *     face's or edge's node positions, stride 1.
+ * Faces and edges (options 1, 2, 3) as in ebwe6, with ebtr6, ebqu8, ebba3
+ * and 6 or 8 face columns. Any other option: "INVALID NUMBER OF OPTION",
+ * nothing written beyond the point lookup or the zeroing. Nested aborts
+ * and an iface still out of range after "go on" as in ebwe6. */
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy5(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy13(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
