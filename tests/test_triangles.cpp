@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
 namespace {
 
 using zunvek::testing::Answer;
+using zunvek::testing::ElementUnderTest;
 using zunvek::testing::DoubleCanary;
 using zunvek::testing::IntCanary;
 using zunvek::testing::RecordingHandler;
@@ -38,27 +40,15 @@ struct TriCall {
 
 int nodes_of(Routine routine) { return routine == Routine(ebtr3) ? 3 : 6; }
 
+const ElementUnderTest kTri3{"ebtr3", ebtr3, 2, 3};
+const ElementUnderTest kTri6{"ebtr6", ebtr6, 2, 6};
+const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
+const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+
 std::vector<std::size_t> range(std::size_t n) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < n; ++i) out.push_back(i);
   return out;
-}
-
-// Option 1 and option 2 at xi, leading dimension 2.
-std::vector<double> values_at(Routine routine, double x, double y) {
-  TriCall call;
-  call.xi[0] = x;
-  call.xi[1] = y;
-  EXPECT_EQ(call.run(routine), 0);
-  return std::vector<double>(call.res.data(), call.res.data() + nodes_of(routine) * 2);
-}
-std::vector<double> derivatives_at(Routine routine, double x, double y) {
-  TriCall call;
-  call.iopt = EBOPT_DERIV;
-  call.xi[0] = x;
-  call.xi[1] = y;
-  EXPECT_EQ(call.run(routine), 0);
-  return std::vector<double>(call.res.data(), call.res.data() + nodes_of(routine) * 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -148,19 +138,10 @@ TEST(Triangles, RulesIntegrateTheAreaAndLowMoments) {
 
 TEST(Triangles, PartitionOfUnityAndZeroColumnSumsAtEveryStoredPoint) {
   for (const PointTable &t : kTables) {
-    const int n = nodes_of(t.routine);
+    const ElementUnderTest &e = t.routine == Routine(ebtr3) ? kTri3 : kTri6;
     for (int k = 1; k <= t.count; ++k) {
-      const auto v = values_at(t.routine, t.rows[k - 1].xi, t.rows[k - 1].eta);
-      const auto d = derivatives_at(t.routine, t.rows[k - 1].xi, t.rows[k - 1].eta);
-      double sum = 0.0, dxi = 0.0, deta = 0.0;
-      for (int j = 0; j < n; ++j) {
-        sum += v[2 * j];
-        dxi += d[2 * j];
-        deta += d[2 * j + 1];
-      }
-      EXPECT_NEAR(sum, 1.0, 1e-15) << n << " ipt " << k;
-      EXPECT_NEAR(dxi, 0.0, 1e-14) << n << " ipt " << k;
-      EXPECT_NEAR(deta, 0.0, 1e-14) << n << " ipt " << k;
+      SCOPED_TRACE(k);
+      zunvek::testing::expect_partition_of_unity(e, {t.rows[k - 1].xi, t.rows[k - 1].eta}, 1e-15);
     }
   }
 }
@@ -176,7 +157,8 @@ TEST(Triangles, PointNumbersOutsideTheTableAreIgnoredSilently) {
       EXPECT_EQ(call.xi[0], 0.3);
       EXPECT_EQ(call.xi[1], 0.2);
       EXPECT_EQ(call.wgt, -7.0);
-      EXPECT_EQ(call.res[0], values_at(t.routine, 0.3, 0.2)[0]) << "evaluated at xi";
+      const ElementUnderTest &e = t.routine == Routine(ebtr3) ? kTri3 : kTri6;
+      EXPECT_EQ(call.res[0], zunvek::testing::shape_at(e, {0.3, 0.2})[0]) << "evaluated at xi";
     }
   }
 }
@@ -197,16 +179,13 @@ TEST(Triangles, Tri3ShapeAtPointThreeTwoIsOneUlpBelowHalf) {
 // +0 there (the 6-node corner functions are 0 - (...), never -0), and the
 // derivative products like xi*(-4) keep their sign of zero.
 TEST(Triangles, KroneckerAtEveryNodeBitForBit) {
-  for (Routine routine : {Routine(ebtr3), Routine(ebtr6)}) {
-    const int n = nodes_of(routine);
-    TriCall nodes;
-    nodes.iopt = EBOPT_NODES;
-    ASSERT_EQ(nodes.run(routine), 0);
-    for (int i = 0; i < n; ++i) {
-      const auto v = values_at(routine, nodes.res[2 * i], nodes.res[2 * i + 1]);
-      for (int j = 0; j < n; ++j) {
-        EXPECT_TRUE(same_bits(v[2 * j], i == j ? 1.0 : 0.0))
-            << n << " node " << i + 1 << " N" << j + 1 << " = " << v[2 * j];
+  for (const ElementUnderTest &e : {kTri3, kTri6}) {
+    const auto x = zunvek::testing::node_coordinates(e);
+    for (int i = 0; i < e.nodes; ++i) {
+      const auto v = zunvek::testing::shape_at(e, {x[2 * i], x[2 * i + 1]});
+      for (int j = 0; j < e.nodes; ++j) {
+        EXPECT_TRUE(same_bits(v[j], i == j ? 1.0 : 0.0))
+            << e.name << " node " << i + 1 << " N" << j + 1 << " = " << v[j];
       }
     }
   }
@@ -216,22 +195,14 @@ TEST(Triangles, Tri6DerivativesAtCornerOneBitForBit) {
   // At (0, 0): L = 1, a = -3; xi*(-4) is -0.0 and (L - xi)*4 is 4.
   const double expected[12] = {-3.0, -3.0, -1.0, 0.0,  0.0, -1.0,
                                4.0,  -0.0, 0.0,  0.0, -0.0, 4.0};
-  const auto d = derivatives_at(ebtr6, 0.0, 0.0);
+  const auto d = zunvek::testing::derivatives_at(kTri6, {0.0, 0.0});
   for (int i = 0; i < 12; ++i) EXPECT_TRUE(same_bits(d[i], expected[i])) << i << ": " << d[i];
 }
 
 TEST(Triangles, DerivativesMatchDifferencesOfValues) {
-  const double h = 1e-6;
-  for (Routine routine : {Routine(ebtr3), Routine(ebtr6)}) {
-    const int n = nodes_of(routine);
+  for (const ElementUnderTest &e : {kTri3, kTri6}) {
     for (auto [x, y] : {std::pair{0.3, 0.2}, {0.1, 0.7}, {0.45, 0.45}, {0.05, 0.05}}) {
-      const auto d = derivatives_at(routine, x, y);
-      const auto xp = values_at(routine, x + h, y), xm = values_at(routine, x - h, y);
-      const auto yp = values_at(routine, x, y + h), ym = values_at(routine, x, y - h);
-      for (int j = 0; j < n; ++j) {
-        EXPECT_NEAR(d[2 * j], (xp[2 * j] - xm[2 * j]) / (2 * h), 1e-8) << n << " N" << j + 1;
-        EXPECT_NEAR(d[2 * j + 1], (yp[2 * j] - ym[2 * j]) / (2 * h), 1e-8) << n << " N" << j + 1;
-      }
+      zunvek::testing::expect_derivatives_of_values(e, {x, y}, 1e-8);
     }
   }
 }
@@ -363,37 +334,27 @@ TEST(Triangles, Tri6WeightOfTheFourPointCentre) {
 // Edges.
 
 struct EdgeRows {
-  Routine routine;
-  Routine bar;
-  int nodes[3][3];  // per edge: the triangle's columns of bar nodes 1, 2, 3
+  const ElementUnderTest &triangle;
+  const ElementUnderTest &bar;
+  std::vector<int> nodes[3];  // per edge: the triangle's columns of the bar's nodes
 };
 
 const EdgeRows kEdgeRows[] = {
-    {ebtr3, ebba2, {{1, 2, 0}, {2, 3, 0}, {3, 1, 0}}},
-    {ebtr6, ebba3, {{1, 2, 4}, {2, 3, 5}, {3, 1, 6}}},
+    {kTri3, kBar2, {{1, 2}, {2, 3}, {3, 1}}},
+    {kTri6, kBar3, {{1, 2, 4}, {2, 3, 5}, {3, 1, 6}}},
 };
 
+// Options 1 and 2 on each edge put the bar's values, bit for bit, into row 1
+// of the edge's columns, everything else of ldres*ncol zero; and the
+// triangle's own functions along that edge are the bar's at those nodes.
 TEST(TriangleEdges, EveryEdgePlacesTheBarValuesInItsColumns) {
+  using namespace zunvek::testing;
   for (const EdgeRows &t : kEdgeRows) {
-    const int bar_nodes = t.routine == Routine(ebtr3) ? 2 : 3;
-    for (int iopt : {EBOPT_SHAPE, EBOPT_DERIV}) {
-      int face = 0, ncol = 3, one = 1, ipt = 0;
-      double s[1] = {0.3}, w = 0.0, bar[3] = {};
-      ASSERT_EQ(t.bar(&iopt, &face, &ncol, &one, &ipt, s, &w, bar, nullptr), 0);
-      for (int edge = 1; edge <= 3; ++edge) {
-        TriCall call;
-        call.iopt = iopt;
-        call.iface = -edge;
-        call.xi[0] = 0.3;
-        call.xi[1] = 0.9;
-        ASSERT_EQ(call.run(t.routine), 0);
-        std::vector<double> expected(12, 0.0);
-        for (int k = 0; k < bar_nodes; ++k) expected[2 * (t.nodes[edge - 1][k] - 1)] = bar[k];
-        for (int i = 0; i < 12; ++i) {
-          EXPECT_TRUE(same_bits(call.res[i], expected[i]))
-              << bar_nodes << "-node bar, option " << iopt << ", edge " << edge << ", entry " << i;
-        }
-        EXPECT_EQ(call.xi[1], 0.9) << "only the edge coordinate is the bar's";
+    for (int edge = 1; edge <= 3; ++edge) {
+      for (double s : {-0.6, 0.3}) {
+        expect_delegation(t.triangle, -edge, t.bar, 0, t.nodes[edge - 1], {s},
+                          t.triangle.nodes + 1, 3);
+        expect_restriction_is_lower(t.triangle, t.bar, t.nodes[edge - 1], {s});
       }
     }
   }
