@@ -7,8 +7,6 @@
 // Where callers are trusted to stay in range, a value that is not still
 // never reads outside a table: a point number outside the element's table
 // (iface >= 0) or an edge number below -4 returns 1 at once, nothing written.
-#include <limits>
-
 #include "elements/protocol.hpp"
 
 namespace zunvek::elements {
@@ -124,13 +122,9 @@ bool look_up_element_point(const Point<2> (&table)[N], const Call &c) noexcept {
 }
 
 // Options 1, 2 (and 7 where handed on) for edge -iface, through the bar.
-// The most negative int has no negation: it becomes edge 0, which no edge
-// table holds.
 template <std::size_t Len>
 int on_edge(Routine bar, const int (&edges)[4][Len], const Call &c) noexcept {
-  const int edge =
-      *c.iface == std::numeric_limits<int>::min() ? 0 : -*c.iface;
-  return evaluate_2d_edge(bar, edges, edge, c);
+  return evaluate_2d_edge(bar, edges, edge_number(*c.iface), c);
 }
 
 // ebqu4, options 1 and 7 on the element: four bilinear values and, for

@@ -175,6 +175,7 @@ ZUNVEK_ELEM_API int ebtr3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *     an edge selector. An ebtr3 abort is passed on.
  * Invalid options, aborts and edge numbers below -3 as in ebtr3. */
 ZUNVEK_ELEM_API int ebtr6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
 /* Quadrilaterals ebqu4, ebqu8, ebqu9 on [-1, 1] x [-1, 1], xi = (xi, eta).
  * iface >= 0 is the element, iface -1..-4 edge 1..4, evaluated by ebba2
  * (ebqu4) or ebba3 (ebqu8, ebqu9) with ldres 1 and the caller's iopt, ipt

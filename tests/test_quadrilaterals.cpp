@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
 namespace {
 
 using zunvek::testing::Answer;
 using zunvek::testing::DoubleCanary;
+using zunvek::testing::ElementUnderTest;
+using zunvek::testing::evaluate;
 using zunvek::testing::IntCanary;
 using zunvek::testing::RecordingHandler;
 using zunvek::testing::same_bits;
@@ -54,6 +57,14 @@ struct Quad {
   int edges[4][3];
   double node_xy[9][2];
   std::vector<Row> points;
+
+  ElementUnderTest element() const { return {name, routine, 2, nodes}; }
+  ElementUnderTest edge_bar() const {
+    return {bar_nodes == 2 ? "ebba2" : "ebba3", bar, 1, bar_nodes};
+  }
+  std::vector<int> edge(int e) const {
+    return {edges[e - 1], edges[e - 1] + bar_nodes};
+  }
 };
 
 const Quad kQuads[] = {
@@ -132,28 +143,13 @@ const Quad &quad(Routine routine) {
   return kQuads[0];
 }
 
-// Option 1 (row 1) and option 2 (rows 1, 2) at (x, y), ldres 2.
+// Option 1 with ldres 1 and option 2 with ldres 2 at (x, y), ncol columns.
 std::vector<double> values(Routine routine, int ncol, double x, double y) {
-  QuadCall call;
-  call.ncol = ncol;
-  call.xi[0] = x;
-  call.xi[1] = y;
-  std::vector<double> res(2 * ncol, 0.0);
-  EXPECT_EQ(call.run(routine, res.data()), 0);
-  std::vector<double> row1;
-  for (int j = 0; j < ncol; ++j) row1.push_back(res[2 * j]);
-  return row1;
+  return evaluate(routine, EBOPT_SHAPE, 0, ncol, 1, 0, {x, y});
 }
 
 std::vector<double> derivatives(Routine routine, int ncol, double x, double y) {
-  QuadCall call;
-  call.iopt = EBOPT_DERIV;
-  call.ncol = ncol;
-  call.xi[0] = x;
-  call.xi[1] = y;
-  std::vector<double> res(2 * ncol, 0.0);
-  EXPECT_EQ(call.run(routine, res.data()), 0);
-  return res;
+  return evaluate(routine, EBOPT_DERIV, 0, ncol, 2, 0, {x, y});
 }
 
 std::vector<std::size_t> range(std::size_t n) {
@@ -184,17 +180,9 @@ TEST(Quadrilaterals, EveryStoredPointExactly) {
 TEST(Quadrilaterals, PartitionOfUnityAndZeroColumnSumsAtEveryStoredPoint) {
   for (const Quad &q : kQuads) {
     for (const Row &p : q.points) {
-      const std::vector<double> n = values(q.routine, q.nodes, p.xi, p.eta);
-      const std::vector<double> d = derivatives(q.routine, q.nodes, p.xi, p.eta);
-      double sum = 0.0, dx = 0.0, dy = 0.0;
-      for (int j = 0; j < q.nodes; ++j) {
-        sum += n[j];
-        dx += d[2 * j];
-        dy += d[2 * j + 1];
-      }
-      EXPECT_NEAR(sum, 1.0, 1e-15) << q.name << " at " << p.xi << ", " << p.eta;
-      EXPECT_NEAR(dx, 0.0, 1e-15) << q.name << " at " << p.xi << ", " << p.eta;
-      EXPECT_NEAR(dy, 0.0, 1e-15) << q.name << " at " << p.xi << ", " << p.eta;
+      SCOPED_TRACE(::testing::Message() << "at " << p.xi << ", " << p.eta);
+      zunvek::testing::expect_partition_of_unity(q.element(), {p.xi, p.eta},
+                                                 1e-15);
     }
   }
 }
@@ -214,12 +202,8 @@ TEST(Quadrilaterals, NodeTableAndKroneckerProperty) {
       EXPECT_EQ(res[3 * j], q.node_xy[j][0]) << q.name << " node " << j + 1;
       EXPECT_EQ(res[3 * j + 1], q.node_xy[j][1]) << q.name << " node " << j + 1;
       EXPECT_EQ(res[3 * j + 2], 0.0) << q.name << " node " << j + 1;
-      const std::vector<double> n =
-          values(q.routine, q.nodes, res[3 * j], res[3 * j + 1]);
-      for (int i = 0; i < q.nodes; ++i)
-        EXPECT_EQ(n[i], i == j ? 1.0 : 0.0) << q.name << " N" << i + 1
-                                            << " at node " << j + 1;
     }
+    zunvek::testing::expect_kronecker_at_nodes(q.element(), 0.0);
   }
 }
 
@@ -235,20 +219,12 @@ TEST(Quadrilaterals, DerivativesMatchDifferencesOfValues) {
                         {ebqu8, 8}, {ebqu9, 9}};
   const double points[][2] = {{0.3, 0.2}, {-0.7, 0.45}, {0.15, -0.85},
                               {-0.4, -0.6}};
-  const double h = 1e-6;
   for (const Case &c : cases) {
+    // With ncol as its column count, ebqu4's extras are checked like nodes.
+    const ElementUnderTest e{quad(c.routine).name, c.routine, 2, c.ncol};
     for (const auto &p : points) {
-      const std::vector<double> d = derivatives(c.routine, c.ncol, p[0], p[1]);
-      const auto xp = values(c.routine, c.ncol, p[0] + h, p[1]);
-      const auto xm = values(c.routine, c.ncol, p[0] - h, p[1]);
-      const auto yp = values(c.routine, c.ncol, p[0], p[1] + h);
-      const auto ym = values(c.routine, c.ncol, p[0], p[1] - h);
-      for (int j = 0; j < c.ncol; ++j) {
-        EXPECT_NEAR(d[2 * j], (xp[j] - xm[j]) / (2 * h), 1e-9)
-            << quad(c.routine).name << " ncol " << c.ncol << " column " << j + 1;
-        EXPECT_NEAR(d[2 * j + 1], (yp[j] - ym[j]) / (2 * h), 1e-9)
-            << quad(c.routine).name << " ncol " << c.ncol << " column " << j + 1;
-      }
+      SCOPED_TRACE(::testing::Message() << "ncol " << c.ncol);
+      zunvek::testing::expect_derivatives_of_values(e, {p[0], p[1]}, 1e-9);
     }
   }
 }
@@ -279,9 +255,9 @@ TEST(Quadrilaterals, BilinearWithMidSideExtrasAtPointThreeTwo) {
   EXPECT_TRUE(same_bits(six[5], v));
 }
 
-// At the centre every derivative is exact; the zeros carry the sign of the
-// stated forms ("0 - a*b" gives +0, "xi*(-2)" gives -0).
-TEST(Quadrilaterals, DerivativesAtTheCentreWithSignedZeros) {
+// At the centre every value and derivative is exact; the zeros carry the
+// sign of the formulas' forms ("0 - a*b" gives +0, "xi*(-2)" gives -0).
+TEST(Quadrilaterals, CentreValuesWithSignedZeros) {
   const double m = -0.0;
   struct Case {
     Routine routine;
@@ -311,6 +287,10 @@ TEST(Quadrilaterals, DerivativesAtTheCentreWithSignedZeros) {
           << quad(c.routine).name << " ncol " << c.ncol << " entry " << i
           << ": " << d[i] << " expected " << c.expected[i];
   }
+  // ebqu9's values vanish at the centre except N9, all as +0.
+  const std::vector<double> n = values(ebqu9, 9, 0.0, 0.0);
+  for (int j = 0; j < 9; ++j)
+    EXPECT_TRUE(same_bits(n[j], j == 8 ? 1.0 : 0.0)) << "N" << j + 1 << " " << n[j];
 }
 
 // Option 1 writes row 1 of its columns and zeroes nothing; option 2 zeroes
@@ -356,39 +336,39 @@ TEST(Quadrilaterals, WhatShapeAndDerivativesWrite) {
 // Edges.
 
 // Each edge of each routine places the bar's values (options 1 and 2) in
-// row 1 of its nodes' columns; the rest of ldres*ncol is zero and nothing
-// beyond is written. eta and wgt stay as they are.
+// row 1 of its nodes' columns with the rest of ldres*ncol zero, and the
+// element restricted to the edge is the bar there.
 TEST(Quadrilaterals, EdgesScatterTheBarsValues) {
   for (const Quad &q : kQuads) {
     for (int edge = 1; edge <= 4; ++edge) {
-      for (int iopt : {EBOPT_SHAPE, EBOPT_DERIV}) {
-        QuadCall call;
-        call.iopt = iopt;
-        call.iface = -edge;
-        call.ldres = 2;
-        call.ncol = q.nodes + 1;
-        call.xi[0] = 0.3;
-        call.xi[1] = 7.0;
-        DoubleCanary res(2 * 10 + 3);
-        ASSERT_EQ(call.run(q.routine, res.data()), 0) << q.name << edge;
-
-        QuadCall bar;
-        bar.iopt = iopt;
-        bar.ldres = 1;
-        bar.xi[0] = 0.3;
-        double expected_bar[3];
-        ASSERT_EQ(bar.run(q.bar, expected_bar), 0);
-
-        std::vector<double> expected(2 * call.ncol, 0.0);
-        for (int k = 0; k < q.bar_nodes; ++k)
-          expected[2 * (q.edges[edge - 1][k] - 1)] = expected_bar[k];
-        EXPECT_EQ(res.written(), range(expected.size())) << q.name << edge;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-          EXPECT_TRUE(same_bits(res[i], expected[i]))
-              << q.name << " edge " << edge << " option " << iopt << " entry " << i;
-        EXPECT_EQ(call.xi[1], 7.0);
-        EXPECT_EQ(call.wgt, -99.0);
+      SCOPED_TRACE(::testing::Message() << "edge " << edge);
+      for (double x : {0.3, -0.85}) {
+        zunvek::testing::expect_delegation(q.element(), -edge, q.edge_bar(), 0,
+                                           q.edge(edge), {x}, q.nodes + 1, 2);
+        zunvek::testing::expect_restriction_is_lower(q.element(), q.edge_bar(),
+                                                     q.edge(edge), {x});
       }
+    }
+  }
+}
+
+// Nothing beyond ldres*ncol is written on an edge; eta and wgt stay.
+TEST(Quadrilaterals, EdgesWriteOnlyTheirResult) {
+  for (const Quad &q : kQuads) {
+    for (int iopt : {EBOPT_SHAPE, EBOPT_DERIV}) {
+      QuadCall call;
+      call.iopt = iopt;
+      call.iface = -3;
+      call.ldres = 3;
+      call.ncol = q.nodes;
+      call.xi[0] = 0.3;
+      call.xi[1] = 7.0;
+      DoubleCanary res(3 * 9 + 3);
+      ASSERT_EQ(call.run(q.routine, res.data()), 0) << q.name;
+      EXPECT_EQ(res.written(), range(3 * q.nodes)) << q.name;
+      EXPECT_EQ(call.xi[0], 0.3);
+      EXPECT_EQ(call.xi[1], 7.0);
+      EXPECT_EQ(call.wgt, -99.0);
     }
   }
 }
