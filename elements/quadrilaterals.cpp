@@ -4,9 +4,10 @@
 // an option they do not answer returns 0 with nothing written, and only the
 // bar routine called for an edge may report (its abort is passed on).
 //
-// Where callers are trusted to stay in range, a value that is not still
-// never reads outside a table: a point number outside the element's table
-// (iface >= 0) or an edge number below -4 returns 1 at once, nothing written.
+// Point and edge numbers are not reported: callers keep them in range. One
+// that is out of range still never reads outside a table: a point number
+// outside the element's table (iface >= 0) or an edge number below -4 makes
+// the routine return 1 at once, writing nothing and reporting nothing.
 #include "elements/protocol.hpp"
 
 namespace zunvek::elements {
