@@ -175,8 +175,82 @@ ZUNVEK_ELEM_API int ebtr3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *     an edge selector. An ebtr3 abort is passed on.
  * Invalid options, aborts and edge numbers below -3 as in ebtr3. */
 ZUNVEK_ELEM_API int ebtr6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* Quadrilaterals ebqu4, ebqu8, ebqu9 on [-1, 1] x [-1, 1], xi = (xi, eta).
+ * iface >= 0 is the element, iface -1..-4 edge 1..4, evaluated by ebba2
+ * (ebqu4) or ebba3 (ebqu8, ebqu9) with ldres 1 and the caller's iopt, ipt
+ * and xi: ldres*ncol entries of res are zeroed, then the bar's values go
+ * into row 1 of the edge's columns (derivatives are along the edge, row 2
+ * stays 0). ipt and xi(1) then refer to the bar's own table and coordinate.
+ * Edges, as node numbers from the end at -1 to the end at +1, then middle:
+ *   ebqu4: 1-2, 2-3, 3-4, 4-1;  ebqu8: 1-2-5, 2-3-6, 3-4-7, 4-1-8;
+ *   ebqu9: 1-3-2, 3-5-4, 5-7-6, 7-1-8.
+ *
+ * These routines never call ehrprog themselves. Options 4, 5 and any code
+ * they do not answer return ZUNVEK_DONE with nothing written (the point
+ * lookup has already taken place). For an edge, the bar routine tests the
+ * point number and may report; its abort is returned.
+ *
+ * Point numbers are not reported: with iface >= 0 a point number outside
+ * the element's table (negative included) returns ZUNVEK_ABORT at once,
+ * with nothing written, not even xi and wgt. An edge number below -4
+ * returns ZUNVEK_ABORT with nothing written for the options evaluated on an
+ * edge (options 3 and 6 do not read iface, nor does option 7 of ebqu8).
+ *
+ * Points (ipt), with g = 0.5773502691896258, s = 0.7745966692414834:
+ *   1: (0, 0), weight 4;  2..5: 2 x 2 Gauss rule (-g,-g) (g,-g) (g,g)
+ *   (-g,g), weight 1. Further rows are per routine below. */
+
+/* 4-node bilinear quadrilateral, nodes (-1,-1) (1,-1) (1,1) (-1,1).
+ * Options 1, 2, 3, 6, 7.
+ *  1, 7  res(1, 1..4) = (1 + xi_j*xi)*0.25*(1 + eta_j*eta); nothing is
+ *        zeroed. With u = 1 - xi*xi, v = 1 - eta*eta, ncol adds:
+ *          5: res(1,5) = u*v;   6: res(1,5) = u, res(1,6) = v;
+ *          8: the four quadratic mid-side functions of ebqu8 (its nodes
+ *             5..8) in res(1, 5..8).
+ *        Any other ncol writes the four bilinear values only.
+ *  2     zeroes ldres*ncol, then res(1..2, 1..4) and, for ncol 5, 6, 8,
+ *        the derivatives of the extra functions.
+ *  3     zeroes ldres*ncol, then the four node coordinates.
+ *  6     ncol integers set to 0 (res as an int array).
+ * On an edge, options 1 and 2 go to ebba2; option 7 is handed on too, so
+ * ebba2 reports "INVALID NUMBER OF OPTION": its abort is returned, on "go
+ * on" the edge's entries keep the zeros written first and 0 is returned.
+ * Points 6..9: (-r,-r) (r,-r) (r,r) (-r,r), weight 0.1836734693877551;
+ * 10..13: (t,0) (-t,0) (0,t) (0,-t), weight 0.8163265306122449 (rows 6..13
+ * an 8-point rule, r = 0.8819171036881969, t = 0.6831300510639732);
+ * 14..17: (0,-g) (0,g) (-g,0) (g,0), weight 1. */
 ZUNVEK_ELEM_API int ebqu4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 8-node serendipity quadrilateral: corners as ebqu4, then the mid-sides
+ * (0,-1) (1,0) (0,1) (-1,0). Options 1, 2, 3, 6, 7.
+ *  1  res(1, 1..8); nothing is zeroed.
+ *  2  zeroes ldres*ncol, then res(1..2, 1..8).
+ *  3  zeroes ldres*ncol, then the eight node coordinates.
+ *  6  eight integers set to 0, whatever ncol and iface are.
+ *  7  ebqu4's option 1 at xi as it stands, with the caller's ncol,
+ *     consecutively from res[0] whatever ldres is (res[0..3], and ebqu4's
+ *     extras after them for ncol 5, 6, 8); iface plays no part, and with
+ *     iface < 0 no point is looked up.
+ * Points 6..14, the 3 x 3 Gauss rule in this order:
+ *   (0,0) 0.7901234567901234; (0,s) (0,-s) (s,0) 0.49382716049382713;
+ *   (s,s) (s,-s) 0.30864197530864196; (-s,0) 0.49382716049382713;
+ *   (-s,s) (-s,-s) 0.30864197530864196. */
 ZUNVEK_ELEM_API int ebqu8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 9-node Lagrange quadrilateral, boundary nodes in one sweep, corner and
+ * mid-side alternating, centre last: (-1,-1) (0,-1) (1,-1) (1,0) (1,1)
+ * (0,1) (-1,1) (-1,0) (0,0). Options 1, 2, 3, 6, 7.
+ *  1, 7  res(1, 1..9); nothing is zeroed.
+ *  2     zeroes ldres*ncol, then res(1..2, 1..9).
+ *  3     zeroes ldres*ncol, then the nine node coordinates.
+ *  6     nine integers set to 0, whatever ncol and iface are.
+ * On an edge, options 1, 2 and 7 go to ebba3; for option 7 it answers the
+ * two linear values, so the edge's end nodes get those and its middle node
+ * keeps the zero written first.
+ * Points 6..14, the 3 x 3 Gauss rule in an order of its own:
+ *   (0,0) 0.7901234567901234; (0,s) (0,-s) (s,0) (-s,0)
+ *   0.49382716049382713; (s,s) (s,-s) (-s,s) (-s,-s) 0.30864197530864196. */
 ZUNVEK_ELEM_API int ebqu9(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 /* 4-node tetrahedron on xi, eta, zeta >= 0, xi + eta + zeta <= 1; nodes at
  * the corners (0,0,0), (1,0,0), (0,1,0), (0,0,1). N = L1..L4 with
