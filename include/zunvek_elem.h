@@ -252,7 +252,49 @@ ZUNVEK_ELEM_API int ebqu8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *   (0,0) 0.7901234567901234; (0,s) (0,-s) (s,0) (-s,0)
  *   0.49382716049382713; (s,s) (s,-s) (-s,s) (-s,-s) 0.30864197530864196. */
 ZUNVEK_ELEM_API int ebqu9(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+/* 4-node tetrahedron on xi, eta, zeta >= 0, xi + eta + zeta <= 1; nodes at
+ * the corners (0,0,0), (1,0,0), (0,1,0), (0,0,1). N = L1..L4 with
+ * L1 = 1 - xi - eta - zeta (left to right), L2 = xi, L3 = eta, L4 = zeta.
+ * Options 1, 2, 3, 5, 6, 7; any other reports "INVALID NUMBER OF OPTION".
+ * iface: 0 the element, 1..4 a face (ebtr3), -1..-6 an edge (ebba2).
+ *   Faces 1, 3, 2 / 1, 2, 4 / 2, 3, 4 / 3, 1, 4 in ebtr3's node order;
+ *   edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4 in ebba2's node order.
+ *   Out of range: "INVALID NUMBER OF FACE OR EDGE"; still out of range
+ *   after "go on": ZUNVEK_ABORT with nothing written.
+ * Points (ipt 1..11, only for iface 0): the 1-point and the 4-point rule
+ *   (a = 0.1381966011250105, b = 0.5854101966249685), then the edge
+ *   midpoints of edges 1-2, 3-1, 1-4, 2-3, 3-4, 2-4 with weight 0. Any other
+ *   ipt is ignored without a message: xi is used as given, wgt unwritten.
+ * With iface != 0 every option first zeroes ldres*ncol entries of res and
+ *   hands ipt, xi and wgt to the face or edge routine.
+ * Option 1/2 on a face: the triangle's values (row 1) or derivatives in its
+ *   own two coordinates (rows 1, 2) in the face's node columns; on an edge
+ *   the bar's values or derivative along it, row 1.
+ * Option 3: the 3 x 4 node coordinates, whatever iface is.
+ * Option 5: 3 into ipt; with ldres == 2 also the 4 x 3 face table as ints.
+ * Option 6: ncol ints of res set to 0. Option 7: res[0] = 1.0 only. */
 ZUNVEK_ELEM_API int ebte4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 10-node tetrahedron: ebte4's corners, then the edge midpoints 1-2, 2-3,
+ * 3-1, 1-4, 2-4, 3-4 as nodes 5..10. Corners N_i = L_i (2 L_i - 1), middle
+ * nodes 4 L_a L_b. Options and messages as ebte4.
+ * iface: 1..4 a face (ebtr6; faces 1,3,2,7,6,5 / 1,2,4,5,9,8 /
+ *   2,3,4,6,10,9 / 3,1,4,7,8,10), -1..-6 an edge (ebba3; end, end, middle).
+ * Points (ipt 1..26, only for iface 0): 1-point, 4-point (b stored as
+ *   0.5854101966249684, one unit below ebte4's in the last digit) and a
+ *   15-point rule of degree 5, then the edge midpoints on nodes 5, 7, 8, 6,
+ *   10, 9 with weight 0. The table is not range-tested: an ipt outside
+ *   0..26 returns ZUNVEK_ABORT at once with nothing written, whatever the
+ *   option.
+ * Option 3: the 3 x 10 node coordinates; on a face ebtr6's own 2 x 6 node
+ *   coordinates (leading dimension 2) straight into res; on an edge only
+ *   the zeroing.
+ * Option 5: 6 into ipt; with ldres == 2 also the 4 x 6 face table as ints.
+ * Option 6: 10 ints of res set to 0, whatever ncol is.
+ * Option 7: ebte4's option 1 with leading dimension 1: for the element the
+ *   four linear values at the (looked-up) point in res[0..3]; for a face or
+ *   an edge ebte4's face or edge values at its node positions, with ipt
+ *   handed on. */
 ZUNVEK_ELEM_API int ebte10(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
