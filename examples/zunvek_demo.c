@@ -39,6 +39,8 @@ static const struct element elements[] = {
     {"ebqu4", ebqu4, 2, 4, {0.3, 0.2, 0}, 2, 4, 4.0},
     {"ebqu8", ebqu8, 2, 8, {0.3, 0.2, 0}, 6, 9, 4.0},
     {"ebqu9", ebqu9, 2, 9, {0.3, 0.2, 0}, 6, 9, 4.0},
+    {"ebte4", ebte4, 3, 4, {0.1, 0.2, 0.3}, 2, 4, 1.0 / 6.0},
+    {"ebte10", ebte10, 3, 10, {0.1, 0.2, 0.3}, 6, 15, 1.0 / 6.0},
 };
 
 /* One evaluation; returns the status. */
