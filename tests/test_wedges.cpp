@@ -128,7 +128,9 @@ TEST(Wedges, EveryStoredPointExactly) {
 }
 
 // Independently of the decimals above: each rule integrates over the
-// reference wedge (volume 1/2 * 2 = 1) the monomials it is exact for.
+// reference wedge (volume 1/2 * 2 = 1) the monomials it is exact for, to
+// the accuracy of its stored digits (the 15-digit weights of rows 17-34 sum
+// to 1 - 4e-15).
 TEST(Wedges, RulesIntegrateTheirMonomials) {
   struct Rule {
     const ElementUnderTest *element;
@@ -154,7 +156,7 @@ TEST(Wedges, RulesIntegrateTheirMonomials) {
           }
           const double exact = factorial(i) * factorial(j) / factorial(i + j + 2) *
                                (k % 2 == 0 ? 2.0 / (k + 1) : 0.0);
-          EXPECT_NEAR(sum, exact, 2e-15) << rule.element->name << " rows " << rule.first
+          EXPECT_NEAR(sum, exact, 1e-14) << rule.element->name << " rows " << rule.first
                                          << ".." << rule.last << " monomial " << i << j << k;
         }
   }
@@ -317,6 +319,19 @@ TEST(Wedges, GaussInterpolationIsOneAtItsOwnPoint) {
           << "function " << k + 1 << " at point " << point;
     EXPECT_EQ(a.res.written(), (std::vector<std::size_t>{0, 2, 4, 6, 8, 10}));
   }
+}
+
+// At the lower triangle's first Gauss point M1 = 1 and M2 = M3 = 0 exactly,
+// so at zeta = 1 the axial factors show the stored sqrt(3), 1.73205080756888
+// (not 1.7320508075688772).
+TEST(Wedges, GaussInterpolationUsesTheStoredSquareRootOfThree) {
+  Args a(EBOPT_EXTRAP, 0, 15, 1);
+  a.at(kSixth, kSixth, 1.0);
+  ASSERT_EQ(a.run(ebwe15), 0);
+  EXPECT_EQ(a.res[0], (1.0 - 1.73205080756888) * 0.5);
+  EXPECT_EQ(a.res[3], (1.0 + 1.73205080756888) * 0.5);
+  EXPECT_EQ(a.res[1], 0.0);
+  EXPECT_EQ(a.res[5], 0.0);
 }
 
 TEST(Wedges, GaussInterpolationAtTheCentroidAlsoOnAFace) {
