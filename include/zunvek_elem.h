@@ -139,7 +139,71 @@ ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy5(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy13(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 8-node trilinear hexahedron on [-1, 1]^3. Options 1, 2, 3, 5, 6, 7
+ * (7 answered exactly as 1); others: "INVALID OPTION NUMBER".
+ * Nodes 1-4 the corners at zeta = -1, counter-clockwise from (-1, -1);
+ * 5-8 the same at zeta = +1. N_j = (1 + xi xi_j)(1 + eta eta_j)
+ * (1 + zeta zeta_j) / 8, products left to right.
+ * iface: 0 the element, 1..6 a face through ebqu4 (faces 1 4 3 2,
+ * 1 2 6 5, 2 3 7 6, 3 4 8 7, 1 5 8 4, 5 6 7 8, in ebqu4's node order;
+ * xi(1..2) are the face's own coordinates, ipt numbers ebqu4's points),
+ * -1..-12 an edge through ebba2 (edges 1-2, 2-3, 3-4, 4-1, 1-5, 2-6, 3-7,
+ * 4-8, 5-6, 6-7, 7-8, 8-5). Outside -12..6: "INVALID NUMBER OF FACE OR
+ * EDGE", then the value re-read; still outside, the call returns 1.
+ * With a face or edge selected, ldres*ncol doubles of res are zeroed first,
+ * for every option; options 1, 2 (and 7) then land at the face's or edge's
+ * node columns, option 3 on a face writes ebqu4's 2 x 4 node coordinates
+ * with leading dimension 2 straight into res, on an edge nothing more.
+ * Option 7 on an edge reaches ebba2, which reports it as an invalid option;
+ * on "go on" the edge's entries stay 0.
+ * Points (ipt 1..17): the centre (weight 8); the 2 x 2 x 2 Gauss points,
+ * g = 0.5773502691896258, in the order (+g,+g,+g), (+g,+g,-g), (+g,-g,+g),
+ * (+g,-g,-g), (-g,+g,+g), ... (xi slowest, zeta fastest, + before -;
+ * weight 1); the points (+-0.1, +-0.1, +-0.1) towards nodes 1..8 (weight
+ * 0). ipt is not reported; outside 0..17 the call returns 1, writing
+ * nothing.
+ * Extra functions by ncol (options 1 and 7, and 2, on the element):
+ * 9: res(1, 9) = (1 - xi^2)(1 - eta^2)(1 - zeta^2) and its derivatives;
+ * 11: res(1, 9..11) = 1 - xi^2, 1 - eta^2, 1 - zeta^2, derivatives
+ * (-2 xi, 0, 0), (0, -2 eta, 0), (0, 0, -2 zeta) with the zeros written.
+ * Option 5: ipt := 4; with ldres 2 the 24 face-table integers into res.
+ * Option 6: ncol integers set to 0. */
 ZUNVEK_ELEM_API int ebhe8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 20-node serendipity hexahedron on [-1, 1]^3. Options 1 to 7; others:
+ * "INVALID NUMBER OF OPTION". Corners as ebhe8; nodes 9-12 mid-edges
+ * 1-2, 2-3, 3-4, 4-1; 13-16 mid-edges 1-5, 2-6, 3-7, 4-8; 17-20 mid-edges
+ * 5-6, 6-7, 7-8, 8-5.
+ * Corners: N_j = (1 + xi xi_j)(1 + eta eta_j)(1 + zeta zeta_j)
+ * (xi xi_j + eta eta_j + zeta zeta_j - 2) / 8, dN_j/dxi = xi_j (1 + eta
+ * eta_j)(1 + zeta zeta_j)(2 xi xi_j + eta eta_j + zeta zeta_j - 1) / 8,
+ * the eta and zeta derivatives with the doubled term in its own place.
+ * Mid-edge nodes with xi_j = 0: N_j = (1 - xi^2)(1 + eta eta_j)
+ * (1 + zeta zeta_j) / 4; with eta_j = 0 it reads (1 - eta^2)(1 + xi xi_j)
+ * (1 + zeta zeta_j) / 4, with zeta_j = 0 (1 - zeta^2)(1 + eta eta_j)
+ * (1 + xi xi_j) / 4 (xi swapped with the node's zero coordinate, factor
+ * order included); derivatives likewise. Products left to right.
+ * iface as ebhe8, through ebqu8 (faces as ebhe8's, then the mid-sides
+ * 12 11 10 9, 9 14 17 13, 10 15 18 14, 11 16 19 15, 13 20 16 12,
+ * 17 18 19 20) and ebba3 (edges as ebhe8's, middle node last); option 3 on
+ * a face writes ebqu8's 2 x 8 node coordinates with leading dimension 2.
+ * Points (ipt 1..50): 1..9 as ebhe8; 10..15 (b,0,0), (0,b,0), (0,0,b),
+ * (-b,0,0), (0,-b,0), (0,0,-b), b = 0.7958224257542215, weight
+ * 0.8864265927977839; 16..23 (+-c, +-c, +-c) in ebhe8's Gauss-point order,
+ * c = 0.7587869106393281, weight 0.335180055401662; 24..50 the 3 x 3 x 3
+ * Gauss rule, a = 0.7745966692414834, xi slowest, -a before 0 before a
+ * (37 is the centre). ipt is not reported; outside 0..50 the call returns
+ * 1, writing nothing.
+ * Option 4: res(1, k) = (1 + 3 xi a_k)(1 + 3 eta b_k)(1 + 3 zeta c_k) / 8,
+ * k = 1..8, (a_k, b_k, c_k) built-in point k + 1: 1 at the k-th Gauss
+ * point, 0 at the others; evaluated at xi whatever iface is.
+ * Option 5: ipt := 8; with ldres 2 the 48 face-table integers into res.
+ * Option 6: 20 integers set to 0, whatever ncol is.
+ * Option 7: ebhe8's option 1 with leading dimension 1 (consecutive; on a
+ * face or edge at the linear node positions), the caller's iface and ncol
+ * (9 or 11 append ebhe8's extra functions), at this routine's own point
+ * on the element and with the caller's ipt on a face or edge. */
 ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
 /* ------------------------------------------------------------------------
