@@ -128,7 +128,52 @@ ZUNVEK_ELEM_API int ebba2(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * res[1], whatever ldres is. */
 ZUNVEK_ELEM_API int ebba3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
+/* 3-node triangle on xi >= 0, eta >= 0, xi + eta <= 1, with
+ * L = (1 - xi) - eta; nodes (0,0), (1,0), (0,1). Options 1, 2, 3, 6, 7.
+ * iface >= 0 is the element; iface -1, -2, -3 selects edge 1-2, 2-3, 3-1.
+ * Points (ipt 1..10, element only): 1-point rule, 3-point rule, then six
+ * sampling points of weight 0 (three just inside the edge midpoints:
+ * (0.49,0.02), (0.02,0.49), (0.49,0.49); then the midpoints of edges 1-2,
+ * 2-3, 3-1). Any other ipt is ignored without a message: xi and wgt keep
+ * their values.
+ *  1  element: res(1, 1..3) = L, xi, eta; nothing else written or zeroed.
+ *  2  element: zeroes ldres*ncol entries, then rows 1-2 of columns 1..3
+ *     (-1,-1), (1,0), (0,1).
+ *  1, 2 on edge e: zeroes ldres*ncol entries, evaluates ebba2 (ipt refers
+ *     to ebba2's table, is tested there, and xi(1) is the edge coordinate,
+ *     -1 at the first node of the edge, +1 at the second) and puts its two
+ *     values into row 1 of the edge's node columns; row 2 stays zero.
+ *  3  (any iface) zeroes ldres*ncol entries, then the node coordinates in
+ *     rows 1-2.
+ *  6  (any iface) ncol 32-bit integers set to 0.
+ *  7  (any iface) res[0] = 1.0; nothing else.
+ * Any other option: "INVALID OPTION VALUE", nothing written (after the
+ * point lookup). An ebba2 abort is passed on. An edge number below -3
+ * (options 1, 2) returns ZUNVEK_ABORT at once, unreported, writing nothing. */
 ZUNVEK_ELEM_API int ebtr3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 6-node triangle: the corners of ebtr3, then the middles of edges 1-2, 2-3
+ * and 3-1 at (0.5,0), (0.5,0.5), (0,0.5). Options 1, 2, 3, 6, 7; iface as in
+ * ebtr3, edges evaluated by ebba3 (end, end, middle node).
+ * Points (ipt 1..17, element only): 1-point and 3-point rules (as ebtr3),
+ * the 4-point rule (centre weight -0.28125), the 6-point rule stored as the
+ * 15-digit decimals 0.445948490915965, 0.10810301816807,
+ * 0.091576213509771, 0.816847572980458 with weights 0.111690794839005 and
+ * 0.054975871827661, then the three edge midpoints with weight 0. Weights
+ * are for the reference area 0.5. Any other ipt is ignored silently.
+ *  1  element: res(1, 1..6), nothing zeroed:
+ *       0 - (1 - L*2)*L,  0 - (1 - xi*2)*xi,  0 - (1 - eta*2)*eta,
+ *       xi*L*4,  xi*4*eta,  L*4*eta.
+ *  2  element: zeroes ldres*ncol entries; with a = 1 - L*4, rows 1-2:
+ *       (a, a), (xi*4 - 1, 0), (0, eta*4 - 1), ((L - xi)*4, xi*(-4)),
+ *       (eta*4, xi*4), (eta*(-4), (L - eta)*4).
+ *  1, 2 on edge e: as ebtr3, with ebba3's three values.
+ *  3  (any iface) zeroes ldres*ncol entries, then six node coordinates.
+ *  6  (any iface) six 32-bit zeros, whatever ncol is.
+ *  7  (any iface) ebtr3's option 1 into res[0..2], consecutive whatever
+ *     ldres is: at the looked-up point for the element, at xi as given for
+ *     an edge selector. An ebtr3 abort is passed on.
+ * Invalid options, aborts and edge numbers below -3 as in ebtr3. */
 ZUNVEK_ELEM_API int ebtr6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebqu4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebqu8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
