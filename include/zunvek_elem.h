@@ -217,9 +217,11 @@ ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
  *   xpt   3*npt values: x, y, z of point 1, then of point 2, and so on.
  *   cout  6 x 3(npt-1), leading dimension 6: equation r reads
  *         motion r of point 1 + sum of cout(r, 3(k-1)+c) * (translation c
- *         of averaged point k) = 0. Rows 1-3 carry the fitted translation
- *         of point 1 (the plain average plus the fitted rotation times its
- *         offset from the centroid), rows 4-6 the fitted rotation.
+ *         of averaged point k) = 0. Rows 1-3 are minus the fitted
+ *         translation carried to point 1 (the plain average of the
+ *         translations plus the fitted rotation times the offset of point
+ *         1 from the centroid), rows 4-6 minus the fitted rotation; a
+ *         rotation the points do not determine gets zero coefficients.
  * Returns 0 when cout is complete (npt 1: nothing written), 1 when the
  * eigen-solver set its error flag; the flag decides, not the status of the
  * assembly. Eight work arrays (about 137 npt doubles) come from the free
