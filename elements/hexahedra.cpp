@@ -1,6 +1,14 @@
 // Hexahedra: the 8-node trilinear and the 20-node serendipity hexahedron on
 // [-1, 1]^3. Faces go to the quadrilateral of the same order (ebqu4, ebqu8),
 // edges to the bar of the same order (ebba2, ebba3).
+//
+// What these routines leave open is settled safely:
+//  - a point number outside the element's table (which neither routine
+//    reports) makes the call return 1 at once, writing nothing;
+//  - a face/edge number still outside -12..6 after the error routine said
+//    "go on" makes the call return 1 at once, writing nothing;
+//  - option 7 on an edge of ebhe8 reaches ebba2, which reports it; on "go
+//    on" the edge's entries keep the zeros written before the call.
 #include "elements/solid.hpp"
 
 namespace zunvek::elements {
