@@ -2,7 +2,10 @@
 // serendipity wedge. xi and eta are triangle coordinates, zeta in [-1, 1]
 // runs along the axis. Faces 1 and 5 are the lower and the upper triangle
 // (evaluated by ebtr3/ebtr6), faces 2 to 4 the quadrilateral sides
-// (ebqu4/ebqu8), the nine edges go to the bars.
+// (ebqu4/ebqu8), the nine edges go to the bars. Point numbers are not
+// tested against the tables: one outside them stops the routine with status
+// 1, writing nothing, as does a face/edge number still out of range after
+// the error routine said "go on".
 #include "elements/solid.hpp"
 
 namespace zunvek::elements {
