@@ -41,6 +41,8 @@ static const struct element elements[] = {
     {"ebqu9", ebqu9, 2, 9, {0.3, 0.2, 0}, 6, 9, 4.0},
     {"ebte4", ebte4, 3, 4, {0.1, 0.2, 0.3}, 2, 4, 1.0 / 6.0},
     {"ebte10", ebte10, 3, 10, {0.1, 0.2, 0.3}, 6, 15, 1.0 / 6.0},
+    {"ebhe8", ebhe8, 3, 8, {0.2, 0.3, 0.4}, 2, 8, 8.0},
+    {"ebhe20", ebhe20, 3, 20, {0.2, 0.3, 0.4}, 24, 27, 8.0},
 };
 
 /* One evaluation; returns the status. */
