@@ -1,8 +1,7 @@
-// Surface elements for the surface-routine tests and benchmarks: the
-// natural-derivative tables of the 3- and 6-node triangles and the 4- and
-// 8-node quadrilaterals (in the element routines' node order, leading
-// dimension 2), blocks in the library's layout, and random curved elements
-// built from those tables.
+// Surface elements for the surface-routine tests and benchmarks: the 3- and
+// 6-node triangles and the 4- and 8-node quadrilaterals with the derivative
+// tables of their element routines (leading dimension 2), blocks in the
+// library's layout, and random curved elements of those types.
 #pragma once
 
 #include <array>
@@ -10,6 +9,8 @@
 #include <cstddef>
 #include <random>
 #include <vector>
+
+#include "zunvek_elem.h"
 
 namespace zunvek::testing {
 
@@ -28,60 +29,47 @@ inline Vec cross(Vec a, Vec b) {
 }
 inline double norm(Vec a) { return std::sqrt(dot(a, a)); }
 
-// dnat(k, j) at offset (k-1) + (j-1)*2 for a natural point (xi, eta).
-using DerivativeTable = std::vector<double> (*)(double xi, double eta);
-
-inline std::vector<double> tri3_derivatives(double, double) {
-  return {-1.0, -1.0, 1.0, 0.0, 0.0, 1.0};
-}
-
-inline std::vector<double> tri6_derivatives(double xi, double eta) {
-  const double l = (1.0 - xi) - eta;
-  const double a = 1.0 - l * 4.0;
-  return {a,           a,          xi * 4.0 - 1.0, 0.0,
-          0.0,         eta * 4.0 - 1.0, (l - xi) * 4.0, xi * (-4.0),
-          eta * 4.0,   xi * 4.0,   eta * (-4.0),   (l - eta) * 4.0};
-}
-
-inline std::vector<double> quad4_derivatives(double xi, double eta) {
-  return {(1.0 - eta) * (-0.25), 0.0 - (1.0 - xi) * 0.25,
-          (1.0 - eta) * 0.25,    0.0 - (xi + 1.0) * 0.25,
-          (eta + 1.0) * 0.25,    (xi + 1.0) * 0.25,
-          (eta + 1.0) * (-0.25), (1.0 - xi) * 0.25};
-}
-
-inline std::vector<double> quad8_derivatives(double xi, double eta) {
-  const double u = 1.0 - xi * xi, v = 1.0 - eta * eta;
-  const double p = (1.0 - eta) * 0.25, q = (1.0 - xi) * 0.25;
-  const double r = (xi + 1.0) * 0.25, t = (eta + 1.0) * 0.25;
-  const double s1 = eta + xi * 2.0, s2 = xi + eta * 2.0;
-  const double d1 = xi * 2.0 - eta, d2 = eta * 2.0 - xi;
-  return {s1 * p, s2 * q, p * d1, d2 * r, s1 * t, r * s2, t * d1, q * d2,
-          0.0 - (1.0 - eta) * xi, u * (-0.5),
-          v * 0.5, 0.0 - (xi + 1.0) * eta,
-          0.0 - xi * (eta + 1.0), u * 0.5,
-          v * (-0.5), 0.0 - eta * (1.0 - xi)};
-}
+// An element routine, as exported.
+using ElementRoutine = int (*)(int *, int *, const int *, const int *, int *,
+                               double *, double *, double *, void *);
 
 struct SurfaceType {
   const char *name;
+  ElementRoutine routine;
   int nnode;
-  DerivativeTable derivatives;
   std::vector<std::array<double, 2>> nodes;  // natural coordinates
   bool triangle;
+
+  // The routine's own EBOPT_DERIV table at (xi, eta): dnat(k, j) at offset
+  // (k-1) + (j-1)*2.
+  std::vector<double> derivatives(double xi, double eta) const {
+    std::vector<double> dnat(2 * static_cast<std::size_t>(nnode), 0.0);
+    int iopt = EBOPT_DERIV, iface = 0, ipt = 0;
+    const int ncol = nnode, ldres = 2;
+    double at[2] = {xi, eta}, wgt = 0.0;
+    if (routine(&iopt, &iface, &ncol, &ldres, &ipt, at, &wgt, dnat.data(),
+                nullptr) != ZUNVEK_DONE)
+      dnat.assign(dnat.size(), std::nan(""));
+    return dnat;
+  }
 };
 
 inline const std::vector<SurfaceType> &surface_types() {
   static const std::vector<SurfaceType> types = {
-      {"tri3", 3, tri3_derivatives, {{0, 0}, {1, 0}, {0, 1}}, true},
-      {"tri6", 6, tri6_derivatives,
+      {"tri3", ebtr3, 3, {{0, 0}, {1, 0}, {0, 1}}, true},
+      {"tri6", ebtr6, 6,
        {{0, 0}, {1, 0}, {0, 1}, {0.5, 0}, {0.5, 0.5}, {0, 0.5}}, true},
-      {"quad4", 4, quad4_derivatives, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, false},
-      {"quad8", 8, quad8_derivatives,
+      {"quad4", ebqu4, 4, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, false},
+      {"quad8", ebqu8, 8,
        {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}},
        false},
   };
   return types;
+}
+
+// The 3-node triangle's constant table: columns (-1, -1), (1, 0), (0, 1).
+inline std::vector<double> tri3_derivatives() {
+  return surface_types()[0].derivatives(0.0, 0.0);
 }
 
 // A block of nel elements of nnode nodes: coor(nel, 3, nnode) as the surface

@@ -15,7 +15,7 @@ namespace {
 
 using namespace zunvek::testing;
 
-const std::vector<double> kTri3 = tri3_derivatives(0.0, 0.0);
+const std::vector<double> kTri3 = tri3_derivatives();
 const int kLd = 2;
 
 std::vector<double> normal_of(SurfaceBlock b, const std::vector<double> &dnat,
