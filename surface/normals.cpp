@@ -22,7 +22,7 @@ extern "C" void ebicno(const int *nel, const int *ldder, const int *nnode,
   const Index ld = *ldder;
   const Index nodes = *nnode;
   if (n < 1) return;
-  const ColumnOf<double> normal = column(vnor, n, 0);
+  const Column normal = column(vnor, n, 0);
   // One element at a time, its six sums in locals, node order inside.
   for (Index i = 0; i < n; ++i) {
     Vec3 t1{0.0, 0.0, 0.0};
