@@ -41,6 +41,8 @@ static const struct element elements[] = {
     {"ebqu9", ebqu9, 2, 9, {0.3, 0.2, 0}, 6, 9, 4.0},
     {"ebte4", ebte4, 3, 4, {0.1, 0.2, 0.3}, 2, 4, 1.0 / 6.0},
     {"ebte10", ebte10, 3, 10, {0.1, 0.2, 0.3}, 6, 15, 1.0 / 6.0},
+    {"ebhe8", ebhe8, 3, 8, {0.2, 0.3, 0.4}, 2, 8, 8.0},
+    {"ebhe20", ebhe20, 3, 20, {0.2, 0.3, 0.4}, 24, 27, 8.0},
 };
 
 /* One evaluation; returns the status. */
@@ -96,6 +98,52 @@ static double integrate_power(int first, int count, int k) {
   return sum;
 }
 
+/* The averaging constraint of a reference point above four points in a
+ * cross: prints the coefficient matrix and checks that a rigid motion of
+ * the whole set satisfies the six equations. Returns the failed checks. */
+static int averaging_constraint(void) {
+  enum { npt = 5, ncols = 3 * (npt - 1) };
+  const double xpt[3 * npt] = {0, 0, 1, 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1, 0};
+  const int points = npt;
+  double cout[6 * ncols];
+  if (ebcstd(&points, xpt, cout) != ZUNVEK_DONE) {
+    printf("ebcstd failed\n");
+    return 1;
+  }
+  static const char *motion[6] = {"ux1", "uy1", "uz1", "rx1", "ry1", "rz1"};
+  printf("\nAveraging constraint: reference point (0, 0, 1), averaged points "
+         "(+-1, 0, 0), (0, +-1, 0)\n     ");
+  for (int k = 2; k <= npt; ++k) printf("    ux%d    uy%d    uz%d", k, k, k);
+  printf("\n");
+  for (int r = 0; r < 6; ++r) {
+    printf("  %s", motion[r]);
+    for (int c = 0; c < ncols; ++c) printf(" %6.3f", cout[r + 6 * c] + 0.0);
+    printf("\n");
+  }
+  /* A rigid motion (u, theta) moves a point at x by u + theta x x and turns
+   * it by theta: the equations motion(1) + cout * u(2..npt) = 0 hold. */
+  const double u[3] = {0.1, -0.2, 0.3}, theta[3] = {0.01, 0.02, -0.03};
+  double worst = 0.0;
+  for (int r = 0; r < 6; ++r) {
+    const double *x1 = xpt;
+    double lhs = r < 3 ? u[r] + (theta[(r + 1) % 3] * x1[(r + 2) % 3] -
+                                 theta[(r + 2) % 3] * x1[(r + 1) % 3])
+                       : theta[r - 3];
+    for (int k = 1; k < npt; ++k) {
+      const double *x = xpt + 3 * k;
+      for (int c = 0; c < 3; ++c) {
+        const double t = u[c] + (theta[(c + 1) % 3] * x[(c + 2) % 3] -
+                                 theta[(c + 2) % 3] * x[(c + 1) % 3]);
+        lhs += cout[r + 6 * (3 * (k - 1) + c)] * t;
+      }
+    }
+    if (fabs(lhs) > worst) worst = fabs(lhs);
+  }
+  printf("  rigid motion u = (0.1, -0.2, 0.3), theta = (0.01, 0.02, -0.03): "
+         "largest residual %.1e\n", worst);
+  return worst > 1e-12 ? 1 : 0;
+}
+
 int main(void) {
   int failures = 0;
   printf("ZUNVekElemShared %d.%d.%d\n\n", ZUNVEK_ELEM_VERSION_MAJOR,
@@ -118,6 +166,7 @@ int main(void) {
     if (k <= 3 && fabs(r2 - exact) > 1e-14) ++failures;
     if (k <= 5 && fabs(r3 - exact) > 1e-13) ++failures;
   }
+  failures += averaging_constraint();
   printf("\n%s\n", failures ? "FAILED: a check did not hold"
                             : "all checks hold");
   return failures ? 1 : 0;

@@ -300,7 +300,71 @@ ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy5(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy13(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 8-node trilinear hexahedron on [-1, 1]^3. Options 1, 2, 3, 5, 6, 7
+ * (7 answered exactly as 1); others: "INVALID OPTION NUMBER".
+ * Nodes 1-4 the corners at zeta = -1, counter-clockwise from (-1, -1);
+ * 5-8 the same at zeta = +1. N_j = (1 + xi xi_j)(1 + eta eta_j)
+ * (1 + zeta zeta_j) / 8, products left to right.
+ * iface: 0 the element, 1..6 a face through ebqu4 (faces 1 4 3 2,
+ * 1 2 6 5, 2 3 7 6, 3 4 8 7, 1 5 8 4, 5 6 7 8, in ebqu4's node order;
+ * xi(1..2) are the face's own coordinates, ipt numbers ebqu4's points),
+ * -1..-12 an edge through ebba2 (edges 1-2, 2-3, 3-4, 4-1, 1-5, 2-6, 3-7,
+ * 4-8, 5-6, 6-7, 7-8, 8-5). Outside -12..6: "INVALID NUMBER OF FACE OR
+ * EDGE", then the value re-read; still outside, the call returns 1.
+ * With a face or edge selected, ldres*ncol doubles of res are zeroed first,
+ * for every option; options 1, 2 (and 7) then land at the face's or edge's
+ * node columns, option 3 on a face writes ebqu4's 2 x 4 node coordinates
+ * with leading dimension 2 straight into res, on an edge nothing more.
+ * Option 7 on an edge reaches ebba2, which reports it as an invalid option;
+ * on "go on" the edge's entries stay 0.
+ * Points (ipt 1..17): the centre (weight 8); the 2 x 2 x 2 Gauss points,
+ * g = 0.5773502691896258, in the order (+g,+g,+g), (+g,+g,-g), (+g,-g,+g),
+ * (+g,-g,-g), (-g,+g,+g), ... (xi slowest, zeta fastest, + before -;
+ * weight 1); the points (+-0.1, +-0.1, +-0.1) towards nodes 1..8 (weight
+ * 0). ipt is not reported; outside 0..17 the call returns 1, writing
+ * nothing.
+ * Extra functions by ncol (options 1 and 7, and 2, on the element):
+ * 9: res(1, 9) = (1 - xi^2)(1 - eta^2)(1 - zeta^2) and its derivatives;
+ * 11: res(1, 9..11) = 1 - xi^2, 1 - eta^2, 1 - zeta^2, derivatives
+ * (-2 xi, 0, 0), (0, -2 eta, 0), (0, 0, -2 zeta) with the zeros written.
+ * Option 5: ipt := 4; with ldres 2 the 24 face-table integers into res.
+ * Option 6: ncol integers set to 0. */
 ZUNVEK_ELEM_API int ebhe8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 20-node serendipity hexahedron on [-1, 1]^3. Options 1 to 7; others:
+ * "INVALID NUMBER OF OPTION". Corners as ebhe8; nodes 9-12 mid-edges
+ * 1-2, 2-3, 3-4, 4-1; 13-16 mid-edges 1-5, 2-6, 3-7, 4-8; 17-20 mid-edges
+ * 5-6, 6-7, 7-8, 8-5.
+ * Corners: N_j = (1 + xi xi_j)(1 + eta eta_j)(1 + zeta zeta_j)
+ * (xi xi_j + eta eta_j + zeta zeta_j - 2) / 8, dN_j/dxi = xi_j (1 + eta
+ * eta_j)(1 + zeta zeta_j)(2 xi xi_j + eta eta_j + zeta zeta_j - 1) / 8,
+ * the eta and zeta derivatives with the doubled term in its own place.
+ * Mid-edge nodes with xi_j = 0: N_j = (1 - xi^2)(1 + eta eta_j)
+ * (1 + zeta zeta_j) / 4; with eta_j = 0 it reads (1 - eta^2)(1 + xi xi_j)
+ * (1 + zeta zeta_j) / 4, with zeta_j = 0 (1 - zeta^2)(1 + eta eta_j)
+ * (1 + xi xi_j) / 4 (xi swapped with the node's zero coordinate, factor
+ * order included); derivatives likewise. Products left to right.
+ * iface as ebhe8, through ebqu8 (faces as ebhe8's, then the mid-sides
+ * 12 11 10 9, 9 14 17 13, 10 15 18 14, 11 16 19 15, 13 20 16 12,
+ * 17 18 19 20) and ebba3 (edges as ebhe8's, middle node last); option 3 on
+ * a face writes ebqu8's 2 x 8 node coordinates with leading dimension 2.
+ * Points (ipt 1..50): 1..9 as ebhe8; 10..15 (b,0,0), (0,b,0), (0,0,b),
+ * (-b,0,0), (0,-b,0), (0,0,-b), b = 0.7958224257542215, weight
+ * 0.8864265927977839; 16..23 (+-c, +-c, +-c) in ebhe8's Gauss-point order,
+ * c = 0.7587869106393281, weight 0.335180055401662; 24..50 the 3 x 3 x 3
+ * Gauss rule, a = 0.7745966692414834, xi slowest, -a before 0 before a
+ * (37 is the centre). ipt is not reported; outside 0..50 the call returns
+ * 1, writing nothing.
+ * Option 4: res(1, k) = (1 + 3 xi a_k)(1 + 3 eta b_k)(1 + 3 zeta c_k) / 8,
+ * k = 1..8, (a_k, b_k, c_k) built-in point k + 1: 1 at the k-th Gauss
+ * point, 0 at the others; evaluated at xi whatever iface is.
+ * Option 5: ipt := 8; with ldres 2 the 48 face-table integers into res.
+ * Option 6: 20 integers set to 0, whatever ncol is.
+ * Option 7: ebhe8's option 1 with leading dimension 1 (consecutive; on a
+ * face or edge at the linear node positions), the caller's iface and ncol
+ * (9 or 11 append ebhe8's extra functions), at this routine's own point
+ * on the element and with the caller's ipt on a face or edge. */
 ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
 /* ------------------------------------------------------------------------
@@ -450,16 +514,98 @@ ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
 /* ------------------------------------------------------------------------
  * Averaging constraint: a reference point tied to the weighted rigid-motion
  * fit of the translations of a set of averaged points.
+ *
+ * A point has six motions j = 1..6: translations x, y, z, then rotations
+ * about x, y, z. Point 1 of a set is the reference point, points 2..npt
+ * the averaged points (averaged point k is point k + 1). The rigid
+ * transfer block of an offset r is the 3 x 6 matrix [I | -[r]x], which maps
+ * a motion (u, theta) to the translation u + theta x r.
  * ---------------------------------------------------------------------- */
+
+/* The constraint of one reference point and npt - 1 averaged points, all of
+ * weight 1, all six motions constrained.
+ *   npt   number of points, at least 1.
+ *   xpt   3*npt values: x, y, z of point 1, then of point 2, and so on.
+ *   cout  6 x 3(npt-1), leading dimension 6: equation r reads
+ *         motion r of point 1 + sum of cout(r, 3(k-1)+c) * (translation c
+ *         of averaged point k) = 0. Rows 1-3 are minus the fitted
+ *         translation carried to point 1 (the plain average of the
+ *         translations plus the fitted rotation times the offset of point
+ *         1 from the centroid), rows 4-6 minus the fitted rotation; a
+ *         rotation the points do not determine gets zero coefficients.
+ * Returns 0 when cout is complete (npt 1: nothing written), 1 when the
+ * eigen-solver set its error flag; the flag decides, not the status of the
+ * assembly. Eight work arrays (about 137 npt doubles) come from the free
+ * store and are released before return.
+ * Our choices where the contract leaves the driver unchecked: npt below 1,
+ * npt above INT_MAX / 36 (array sizes beyond the kernel's int counts) and
+ * work arrays that cannot be obtained all return 1 and write nothing. */
 ZUNVEK_ELEM_API int ebcstd(const int *npt, const double *xpt, double *cout) ZUNVEK_NOEXCEPT;
+
+/* Assembles the equations of nset constraint sets of npt points each.
+ *   irel   (6, nset) release flags of the reference point's motions:
+ *          0 = constrained (an equation), anything else = free.
+ *   xpt    (nset, 3, npt): coordinate c of point p of set i at offset
+ *          (i-1) + nset*(c-1) + 3*nset*(p-1).
+ *   wpt    (nset, npt-1): weight of averaged point k of set i; normalised
+ *          by the reciprocal of their sum, formed once (a zero sum gives
+ *          non-finite weights; it is not tested).
+ *   wnorm, tmat, wtmat, gmat, emat: work arrays of npt-1, 18(npt-1) (three
+ *          of them) and 9(npt-1) values; on return they hold the last set
+ *          processed: normalised weights, transfer blocks of the offsets
+ *          from the weighted centroid (m x 6, m = 3(npt-1)), the same rows
+ *          times their weights, the fit gmat (6 x m) and the reference
+ *          point's carried translation emat (3 x m).
+ *   ipat   (nset) 64-bit pattern selectors: 0 = flags from irel; 1 = fixed
+ *          pattern with translations x, y and rotations about y, z
+ *          constrained; any other value the same with translation z
+ *          constrained as well.
+ *   neqt   total number of equations.
+ *   neqs   (2*nset): translation equations of each set, then rotation
+ *          equations of each set.
+ *   ceq    (6*npt*nset, 6), leading dimension 6*npt*nset, zeroed by the
+ *          caller: coefficient of motion j of point p of set i in equation
+ *          q of the set at row i + nset*(6(p-1) + j - 1), column q. Each
+ *          set uses columns 1..its count, translations first, each group in
+ *          motion order. Only the coefficient 1 of the constrained motion
+ *          and those of the averaged points' translations are written.
+ *   ierr   handed to the eigen-solver, 0 on entry.
+ * Returns 0 when all sets are done; 1 when the fit of a set failed: neqs
+ * and neqt then count only the sets completed before, and ceq holds only
+ * their equations.
+ * Safe rule (our choice): npt below 1 with nset at least 1 reads nothing
+ * and returns 1 at once, after setting neqt to 0. */
 ZUNVEK_ELEM_API int ebkiwi(const int *nset, const int *npt, const int *irel,
                            const double *xpt, const double *wpt, double *wnorm,
                            double *tmat, double *wtmat, double *gmat,
                            double *emat, const int64_t *ipat, int *neqt,
                            int *neqs, double *ceq, int *ierr) ZUNVEK_NOEXCEPT;
+
+/* The weighted rigid-motion fit: gmat (6 x m, leading dimension 6) :=
+ * (T'WT)+ T'W with T = tmat and WT = wtmat (m x 6, leading dimension m,
+ * m = nrow). T'WT is accumulated from zero over the rows in ascending
+ * order, its lower triangle row by row goes to the eigen-solver, and
+ * eigenvalues of magnitude at or below 1e-8 times the sum of the
+ * magnitudes of the 21 packed entries are dropped from the pseudo-inverse.
+ * gmat is accumulated from zero, one column of the pseudo-inverse at a
+ * time. nrow below 1 fits a zero matrix and writes nothing to gmat.
+ * Returns 1 when the eigen-solver returned 1 (gmat is then not written),
+ * else 0. */
 ZUNVEK_ELEM_API int ebkiki(const int *nrow, const double *tmat,
                            const double *wtmat, double *gmat, int *ierr) ZUNVEK_NOEXCEPT;
+
+/* Solved form of the equations of one set (ceq of ebkiwi with nset 1,
+ * leading dimension 6*npt): M(r, c) = ceq(c, r), r, c = 1..6, is inverted
+ * through the kernel and csol (36*npt values) := inverse(M) * Z, with Z the
+ * array ceq read as a 6 x 6*npt matrix of leading dimension 6. With all six
+ * motions constrained M is the identity and csol equals ceq. The inversion
+ * is not checked: with fewer than six equations csol is meaningless.
+ * Safe rule (our choice): npt below 1 writes nothing. */
 ZUNVEK_ELEM_API void ebkfact(const int *npt, const double *ceq, double *csol) ZUNVEK_NOEXCEPT;
+
+/* Copies the translation coefficients of the averaged points out of csol:
+ * cout(r, 3(k-1)+c) := csol at offset 6*npt*(r-1) + 6k + c - 1, for
+ * k = 1..npt-1, r = 1..6, c = 1..3. npt below 2 writes nothing. */
 ZUNVEK_ELEM_API void ebkcop(const int *npt, const double *csol, double *cout) ZUNVEK_NOEXCEPT;
 
 /* ------------------------------------------------------------------------
