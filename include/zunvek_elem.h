@@ -479,17 +479,56 @@ ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
  * Surface tangents, normals and local frames of a block of surface
  * elements. frame(nel, 3, 3): per element tangents or in-plane axes in
  * columns 1 and 2, unit normal in column 3. dnat has leading dimension
- * ldder (at least 2); rows 1 and 2 are read.
+ * ldder (at least 2, not checked); rows 1 and 2 are read: dnat(k, j) is
+ * dN_j/dxi_k at the point, the res of EBOPT_DERIV, shared by the block.
+ *
+ * Tangents: t1(i) = sum over j of dnat(1, j) * coor(i, ., j), t2 likewise
+ * with row 2; each component sum starts at 0.0 and adds its products in
+ * node order. Normal direction c = t1 x t2 = (a2 b3 - a3 b2, a3 b1 - a1 b3,
+ * a1 b2 - a2 b1), length L = sqrt((c1^2 + c2^2) + c3^2), normal c * f with
+ * the reciprocal f = 1/L formed once. The sign follows the right-hand rule
+ * from t1 to t2. None of these routines calls the kernel, reports an error
+ * or uses storage besides its arguments; nel < 1 writes nothing.
  * ---------------------------------------------------------------------- */
+
+/* Unit normals only: vnor(nel, 3). f = 0 when L < 1e-50 (a length of
+ * exactly 1e-50 is still normalised), else 1/L; no tolerance relative to
+ * the element's size. Whenever L >= 1e-50 the normal equals column 3 of
+ * ebimno bit for bit. nnode < 1 gives zero normals. */
 ZUNVEK_ELEM_API void ebicno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *vnor) ZUNVEK_NOEXCEPT;
+
+/* Tangents and unit normal: columns 1 and 2 of frame := t1 and t2,
+ * unnormalised; column 3 := c * f with f = 1/L when L > 0, otherwise L
+ * (zero), so only an exactly zero cross product gives a zero normal; a tiny
+ * one is normalised like any other. nnode < 1 gives nine zeros. */
 ZUNVEK_ELEM_API void ebimno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* Right-handed orthonormal frame (e1, e2, n) per element: n is ebimno's
+ * column 3 bit for bit; e1 and e2 lie in the plane of t1 and t2,
+ * symmetrically: the angle from t1 to e1 equals that from t2 to e2
+ * (|45 deg - theta/2|, theta between the tangents), and for perpendicular
+ * tangents they are the unit tangents. Built in place from ebimno's
+ * tangents by five normalisations and combinations:
+ *   unit tangents; (c1 + c2, c1 - c2); unit; ((c1 + c2) * 0.5,
+ *   (c1 - c2) * 0.5); unit,
+ * each unit vector by the guarded rule (v * (1/L) when L > 0, a zero
+ * vector stays zero). Degenerate tangents come out as: equal directions
+ * e1 = e2 = t1/|t1|; opposite e1 = t1/|t1|, e2 = t2/|t2|; one tangent zero
+ * that column zero, the other the unit tangent; n zero in all of these. */
 ZUNVEK_ELEM_API void ebimrf(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* In-plane components of per-node vectors: for every node j and element i,
+ * with g = vglob(i, ., j) and e1, e2 columns 1 and 2 of frame,
+ *   vloc(i, 1, j) = (e1x gx + e1y gy) + e1z gz,
+ *   vloc(i, 2, j) = (e2x gx + e2y gy) + e2z gz,   vloc(i, 3, j) = 0.
+ * Column 3 of frame is never read; no origin is subtracted. vloc may be
+ * the same array as vglob. nel < 1 or nnode < 1 writes nothing. */
 ZUNVEK_ELEM_API void ebimcl(const int *nel, const int *nnode,
                             const double *vglob, const double *frame,
                             double *vloc) ZUNVEK_NOEXCEPT;
@@ -498,15 +537,62 @@ ZUNVEK_ELEM_API void ebimcl(const int *nel, const int *nnode,
  * Flagged surface frames and frame transport. iflag(nel): 32-bit flags,
  * 1 for an element without a reliable (or with a reversed) normal.
  * ---------------------------------------------------------------------- */
+
+/* Tangents and normal as ebimno, with a relative degeneracy test. With
+ * S = |t1x| + |t1y| + |t1z| + |t2x| + |t2y| + |t2z| (left to right) and
+ * T = (1e-4 * S) * S, an element has a reliable normal when T < L and L is
+ * finite; its normal is then c * (1/L), bit for bit ebimno's. Every other
+ * element gets iflag(i) = 1 and a normal of exact zeros: parallel, nearly
+ * parallel (sine of the angle up to about 4e-4 for equal tangents along an
+ * axis) and zero tangents, and also, so that no NaN or zero normal is
+ * ever left unflagged, an element with NaN or infinite coordinates or one
+ * whose cross product or its length overflows (tangents of the order of
+ * 1e77 and beyond). The test is free of units, not of orientation.
+ * Flags are only ever set: entries of reliable elements keep the caller's
+ * values. Columns 1 and 2 hold t1 and t2 in every case. */
 ZUNVEK_ELEM_API void ebitno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* ebimrf's symmetric frame on ebitno's flagged normals. iflag is cleared
+ * first through the kernel's e_izero (count nel, increment 1), then set by
+ * ebitno. Elements not flagged get (e1, e2, n) by the same five passes
+ * with unguarded unit vectors v * (1/sqrt(q)), q = (z^2 + y^2) + x^2 for
+ * column 1 and (x^2 + y^2) + z^2 for column 2 (a reliable normal keeps
+ * every divisor nonzero); flagged elements get all nine values zero.
+ * nel < 1 writes nothing (e_izero receives the count). */
 ZUNVEK_ELEM_API void ebitrf(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* Carries each element's reference frame fref(nel, 3, 3) (in-plane axes in
+ * columns 1 and 2, unit normal a in column 3) onto its current normal b
+ * from ebitno, by the smallest rotation, the one about a x b:
+ *   k = (a2 b3 - a3 b2, a3 b1 - b3 a1, b2 a1 - a2 b1),
+ *   c = (b1 a1 + a2 b2) + b3 a3,   h = 1/(c + 1),
+ *   for columns v of fref: s = ((k1 vx + k2 vy) + k3 vz) * h,
+ *     x = ((k2 vz + c vx) - k3 vy) + k1 s, y = ((k3 vx + c vy) - k1 vz)
+ *     + k2 s, z = ((k1 vy + c vz) - k2 vx) + k3 s;
+ * column 3 keeps b. Orthonormal right-handed references stay so; an
+ * unchanged normal copies the reference (up to rounding). Unless
+ * c >= -0.99999 (a reversed normal, or a reference normal that is not a
+ * number) the element is flagged and keeps ebitno's tangents and normal.
+ * Elements flagged by ebitno (b = 0) get an all-zero frame, a zero
+ * reference normal zero in-plane axes without a flag. Flags are never
+ * cleared, only set; an element flagged on entry is rotated like any
+ * other. fref must not overlap frame. */
 ZUNVEK_ELEM_API void ebitri(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             const double *fref, double *frame) ZUNVEK_NOEXCEPT;
+
+/* Interpolated unit vectors: u(i) = sum over nodes j with shp(j) != 0 of
+ * vglob(i, ., j) * shp(j) (in node order, on sums zeroed through the
+ * kernel's e_dzero: 3*nel values, increment 1; zero weights are skipped
+ * for the whole block); vlen(i) = sqrt((u1^2 + u2^2) + u3^2);
+ * vunit(i, .) = u / vlen(i) by true division when vlen(i) != 0, no
+ * tolerance; when vlen(i) is zero u is left as summed: the zero vector
+ * (or, for a sum whose squares underflow, below about 1e-162, that tiny
+ * sum). nel < 1 writes nothing. */
 ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
                             const double *vglob, const double *shp,
                             double *vunit, double *vlen) ZUNVEK_NOEXCEPT;
