@@ -146,6 +146,86 @@ static int averaging_constraint(void) {
   return worst > 1e-12 ? 1 : 0;
 }
 
+/* Area of a quarter cylinder shell (radius 2, height 1, area pi) meshed with
+ * 4 x 4 cells of one surface type, plus one collapsed element whose nodes
+ * all lie at one point: ebitno flags it and it adds nothing. */
+enum { shell_cells = 4 * 4, shell_max_nel = 2 * shell_cells + 1 };
+
+static double shell_area(const struct element *e, int rule_first, int rule_count,
+                         int *flagged) {
+  const double radius = 2.0, height = 1.0, angle = acos(-1.0) / 2.0;
+  const int per_cell = e->measure < 1.0 ? 2 : 1; /* triangles split each cell */
+  const int nel = shell_cells * per_cell + 1, nnode = e->nodes;
+  static double coor[shell_max_nel * 3 * 9];
+  double nodes_xi[2 * 9], xi[3] = {0, 0, 0}, wgt = 0.0;
+  if (evaluate(e, EBOPT_NODES, 0, xi, &wgt, nodes_xi, 2)) return NAN;
+  for (int cell = 0; cell < shell_cells; ++cell) {
+    for (int half = 0; half < per_cell; ++half) {
+      const int el = cell * per_cell + half;
+      for (int j = 0; j < nnode; ++j) {
+        double s = nodes_xi[2 * j], t = nodes_xi[2 * j + 1];
+        if (per_cell == 1) { /* [-1, 1]^2 onto the cell */
+          s = (s + 1.0) / 2.0;
+          t = (t + 1.0) / 2.0;
+        } else if (half == 1) { /* the upper triangle, turned half a turn */
+          s = 1.0 - s;
+          t = 1.0 - t;
+        }
+        const double theta = angle * ((cell % 4) + s) / 4.0;
+        const double z = height * ((cell / 4) + t) / 4.0;
+        coor[el + 0 * nel + j * 3 * nel] = radius * cos(theta);
+        coor[el + 1 * nel + j * 3 * nel] = radius * sin(theta);
+        coor[el + 2 * nel + j * 3 * nel] = z;
+      }
+    }
+  }
+  for (int j = 0; j < nnode; ++j) /* the collapsed element */
+    for (int c = 0; c < 3; ++c) coor[(nel - 1) + c * nel + j * 3 * nel] = 0.5;
+
+  static double frame[shell_max_nel * 9];
+  int iflag[shell_max_nel] = {0};
+  double area = 0.0;
+  const int ldder = 2;
+  for (int p = rule_first; p < rule_first + rule_count; ++p) {
+    double dnat[2 * 9];
+    if (evaluate(e, EBOPT_DERIV, p, xi, &wgt, dnat, 2)) return NAN;
+    ebitno(&nel, &ldder, &nnode, coor, dnat, iflag, frame);
+    for (int el = 0; el < nel; ++el) {
+      if (iflag[el]) continue;
+      double t1[3], t2[3];
+      for (int c = 0; c < 3; ++c) {
+        t1[c] = frame[el + c * nel];
+        t2[c] = frame[el + c * nel + 3 * nel];
+      }
+      const double n0 = t1[1] * t2[2] - t1[2] * t2[1];
+      const double n1 = t1[2] * t2[0] - t1[0] * t2[2];
+      const double n2 = t1[0] * t2[1] - t1[1] * t2[0];
+      area += wgt * sqrt(n0 * n0 + n1 * n1 + n2 * n2);
+    }
+  }
+  *flagged = 0;
+  for (int el = 0; el < nel; ++el) *flagged += iflag[el];
+  return area;
+}
+
+static int shell_areas(void) {
+  const double exact = acos(-1.0);
+  int failures = 0;
+  printf("\nQuarter cylinder shell (area pi), 4 x 4 cells and one collapsed "
+         "element\n");
+  for (size_t i = 0; i < sizeof elements / sizeof elements[0]; ++i) {
+    const struct element *e = &elements[i];
+    if (e->dim != 2) continue;
+    int flagged = -1;
+    const double area = shell_area(e, e->rule_first, e->rule_count, &flagged);
+    const double error = fabs(area - exact) / exact;
+    printf("  %-6s area %.12f  relative error %.2e  flagged %d\n", e->name,
+           area, error, flagged);
+    if (flagged != 1 || !(error < (e->nodes > 4 ? 1e-4 : 2e-2))) ++failures;
+  }
+  return failures;
+}
+
 int main(void) {
   int failures = 0;
   printf("ZUNVekElemShared %d.%d.%d\n\n", ZUNVEK_ELEM_VERSION_MAJOR,
@@ -168,6 +248,7 @@ int main(void) {
     if (k <= 3 && fabs(r2 - exact) > 1e-14) ++failures;
     if (k <= 5 && fabs(r3 - exact) > 1e-13) ++failures;
   }
+  failures += shell_areas();
   failures += averaging_constraint();
   printf("\n%s\n", failures ? "FAILED: a check did not hold"
                             : "all checks hold");
