@@ -3,6 +3,7 @@
 // derivatives, dglob(e, i, k) = sum over j of jac(e, i, j) * dnat(j, k),
 // summed over j in ascending order.
 #include "mapping/block.hpp"
+#include "mapping/lanes.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::mapping {
@@ -10,22 +11,26 @@ namespace {
 
 // One column of dglob from row i of the inverse Jacobians: out(e) =
 // a1(e)*d1 + a2(e)*d2 + a3(e)*d3, or fewer terms for lower dimensions.
-void combine_3(Index nel, const double *__restrict a1,
-               const double *__restrict a2, const double *__restrict a3,
-               double d1, double d2, double d3,
-               double *__restrict out) noexcept {
-  for (Index e = 0; e < nel; ++e) out[e] = a1[e] * d1 + a2[e] * d2 + a3[e] * d3;
+// Explicit pairs, so that the loops vectorise whatever the optimisation
+// level.
+void combine_3(Index nel, const double *a1, const double *a2, const double *a3,
+               double d1, double d2, double d3, double *out) noexcept {
+  down_columns<3, 1>(nel, {a1, a2, a3}, {out}, [=](const auto (&a)[3], auto (&r)[1]) {
+    r[0] = a[0] * d1 + a[1] * d2 + a[2] * d3;
+  });
 }
 
-void combine_2(Index nel, const double *__restrict a1,
-               const double *__restrict a2, double d1, double d2,
-               double *__restrict out) noexcept {
-  for (Index e = 0; e < nel; ++e) out[e] = a1[e] * d1 + a2[e] * d2;
+void combine_2(Index nel, const double *a1, const double *a2, double d1,
+               double d2, double *out) noexcept {
+  down_columns<2, 1>(nel, {a1, a2}, {out}, [=](const auto (&a)[2], auto (&r)[1]) {
+    r[0] = a[0] * d1 + a[1] * d2;
+  });
 }
 
-void combine_1(Index nel, const double *__restrict a1, double d1,
-               double *__restrict out) noexcept {
-  for (Index e = 0; e < nel; ++e) out[e] = a1[e] * d1;
+void combine_1(Index nel, const double *a1, double d1, double *out) noexcept {
+  down_columns<1, 1>(nel, {a1}, {out}, [=](const auto (&a)[1], auto (&r)[1]) {
+    r[0] = a[0] * d1;
+  });
 }
 
 void global_derivatives(Index nel, int dim, Index nfun, const double *jac,

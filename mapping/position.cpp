@@ -4,14 +4,17 @@
 // dimension.
 #include "frame/kernel_calls.hpp"
 #include "mapping/block.hpp"
+#include "mapping/lanes.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::mapping {
 namespace {
 
-void accumulate(Index nel, const double *__restrict x, double weight,
-                double *__restrict out) noexcept {
-  for (Index e = 0; e < nel; ++e) out[e] = x[e] * weight + out[e];
+// out(e) = x(e)*weight + out(e), in explicit pairs (see lanes.hpp).
+void accumulate(Index nel, const double *x, double weight, double *out) noexcept {
+  down_columns<2, 1>(nel, {x, out}, {out}, [=](const auto (&a)[2], auto (&r)[1]) {
+    r[0] = a[0] * weight + a[1];
+  });
 }
 
 }  // namespace
