@@ -1,11 +1,12 @@
-// Two elements of a block side by side in one vector register, for loops
-// whose per-element formula selects between values (regular or singular
-// element). Written as plain element loops, the compiler turns each select
-// into a branch around the division or product it guards and then gives up
-// on vectorising; with explicit pairs the selects are bitwise blends and
-// nothing is ever computed conditionally.
+// Two elements of a block side by side in one vector register (GCC and
+// Clang vector extensions), so that the loops down the block's columns
+// vectorise whatever the optimisation level. It matters most for the
+// inversions: written as plain element loops, the compiler turns each
+// regular/singular select into a branch around the division or product it
+// guards and then gives up on vectorising; with explicit pairs the selects
+// are bitwise blends and nothing is computed conditionally.
 //
-// The formula is written once as a generic step over V, used with V = Pair
+// A formula is written once as a generic step over V, used with V = Pair
 // for the pairs and V = double for a last odd element (and for compilers
 // without vector extensions): both perform the same IEEE operations in the
 // same order, so an element's bits do not depend on where it falls.
