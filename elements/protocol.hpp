@@ -4,6 +4,7 @@
 // so that a routine's file reads as its tables and its formulas.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 
 #include "frame/kernel_calls.hpp"
@@ -136,6 +137,13 @@ template <std::size_t Rows, std::size_t Len>
 const int *table_row(const int (&table)[Rows][Len], int number) noexcept {
   if (number < 1 || number > static_cast<int>(Rows)) return nullptr;
   return table[number - 1];
+}
+
+// The edge number that a negative face/edge selector -k stands for. The
+// most negative int has no positive counterpart; it maps to 0, which no
+// table holds, so table_row() turns it away like any other stray number.
+inline int edge_number(int iface) noexcept {
+  return iface == INT_MIN ? 0 : -iface;
 }
 
 // An edge of a 2D routine (options 1 and 2, and option 7 where a routine

@@ -34,4 +34,30 @@ inline void axpy(int n, double a, const double *x, double *y) noexcept {
   e_daxpy(&n, &a, x, &one, y, &one);
 }
 
+// C (l x n, leading dimension l) := A (l x m, ld l) * B (m x n, ld m).
+inline void multiply(int l, int m, int n, const double *a, const double *b,
+                     double *c) noexcept {
+  eaxmmp(&l, &m, &n, a, b, c);
+}
+
+// Inverts the n x n matrix a (leading dimension n) in place. The kernel's
+// two scalar outputs and its outcome are not read: callers that need to
+// know about singularity test the matrix themselves.
+inline void invert(int n, double *a) noexcept {
+  const int mode = 1;
+  double scalar = 0.0;
+  int info = 0;
+  eaxinv(&mode, &n, &n, &scalar, &info, a);
+}
+
+// Eigenvalues and orthonormal eigenvectors (columns, leading dimension n)
+// of the symmetric matrix whose upper triangle is packed by columns in
+// `packed` (destroyed). Returns the kernel's result: 1 = failure, with
+// *ierr set.
+inline int eigen(int n, double *packed, double *values, double *vectors,
+                 double *work, int *ierr) noexcept {
+  const int mode = 1;
+  return eaxeig(&n, &mode, packed, values, vectors, work, ierr);
+}
+
 }  // namespace zunvek::kernel

@@ -128,12 +128,173 @@ ZUNVEK_ELEM_API int ebba2(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * res[1], whatever ldres is. */
 ZUNVEK_ELEM_API int ebba3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
+/* 3-node triangle on xi >= 0, eta >= 0, xi + eta <= 1, with
+ * L = (1 - xi) - eta; nodes (0,0), (1,0), (0,1). Options 1, 2, 3, 6, 7.
+ * iface >= 0 is the element; iface -1, -2, -3 selects edge 1-2, 2-3, 3-1.
+ * Points (ipt 1..10, element only): 1-point rule, 3-point rule, then six
+ * sampling points of weight 0 (three just inside the edge midpoints:
+ * (0.49,0.02), (0.02,0.49), (0.49,0.49); then the midpoints of edges 1-2,
+ * 2-3, 3-1). Any other ipt is ignored without a message: xi and wgt keep
+ * their values.
+ *  1  element: res(1, 1..3) = L, xi, eta; nothing else written or zeroed.
+ *  2  element: zeroes ldres*ncol entries, then rows 1-2 of columns 1..3
+ *     (-1,-1), (1,0), (0,1).
+ *  1, 2 on edge e: zeroes ldres*ncol entries, evaluates ebba2 (ipt refers
+ *     to ebba2's table, is tested there, and xi(1) is the edge coordinate,
+ *     -1 at the first node of the edge, +1 at the second) and puts its two
+ *     values into row 1 of the edge's node columns; row 2 stays zero.
+ *  3  (any iface) zeroes ldres*ncol entries, then the node coordinates in
+ *     rows 1-2.
+ *  6  (any iface) ncol 32-bit integers set to 0.
+ *  7  (any iface) res[0] = 1.0; nothing else.
+ * Any other option: "INVALID OPTION VALUE", nothing written (after the
+ * point lookup). An ebba2 abort is passed on. An edge number below -3
+ * (options 1, 2) returns ZUNVEK_ABORT at once, unreported, writing nothing. */
 ZUNVEK_ELEM_API int ebtr3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 6-node triangle: the corners of ebtr3, then the middles of edges 1-2, 2-3
+ * and 3-1 at (0.5,0), (0.5,0.5), (0,0.5). Options 1, 2, 3, 6, 7; iface as in
+ * ebtr3, edges evaluated by ebba3 (end, end, middle node).
+ * Points (ipt 1..17, element only): 1-point and 3-point rules (as ebtr3),
+ * the 4-point rule (centre weight -0.28125), the 6-point rule stored as the
+ * 15-digit decimals 0.445948490915965, 0.10810301816807,
+ * 0.091576213509771, 0.816847572980458 with weights 0.111690794839005 and
+ * 0.054975871827661, then the three edge midpoints with weight 0. Weights
+ * are for the reference area 0.5. Any other ipt is ignored silently.
+ *  1  element: res(1, 1..6), nothing zeroed:
+ *       0 - (1 - L*2)*L,  0 - (1 - xi*2)*xi,  0 - (1 - eta*2)*eta,
+ *       xi*L*4,  xi*4*eta,  L*4*eta.
+ *  2  element: zeroes ldres*ncol entries; with a = 1 - L*4, rows 1-2:
+ *       (a, a), (xi*4 - 1, 0), (0, eta*4 - 1), ((L - xi)*4, xi*(-4)),
+ *       (eta*4, xi*4), (eta*(-4), (L - eta)*4).
+ *  1, 2 on edge e: as ebtr3, with ebba3's three values.
+ *  3  (any iface) zeroes ldres*ncol entries, then six node coordinates.
+ *  6  (any iface) six 32-bit zeros, whatever ncol is.
+ *  7  (any iface) ebtr3's option 1 into res[0..2], consecutive whatever
+ *     ldres is: at the looked-up point for the element, at xi as given for
+ *     an edge selector. An ebtr3 abort is passed on.
+ * Invalid options, aborts and edge numbers below -3 as in ebtr3. */
 ZUNVEK_ELEM_API int ebtr6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* Quadrilaterals ebqu4, ebqu8, ebqu9 on [-1, 1] x [-1, 1], xi = (xi, eta).
+ * iface >= 0 is the element, iface -1..-4 edge 1..4, evaluated by ebba2
+ * (ebqu4) or ebba3 (ebqu8, ebqu9) with ldres 1 and the caller's iopt, ipt
+ * and xi: ldres*ncol entries of res are zeroed, then the bar's values go
+ * into row 1 of the edge's columns (derivatives are along the edge, row 2
+ * stays 0). ipt and xi(1) then refer to the bar's own table and coordinate.
+ * Edges, as node numbers from the end at -1 to the end at +1, then middle:
+ *   ebqu4: 1-2, 2-3, 3-4, 4-1;  ebqu8: 1-2-5, 2-3-6, 3-4-7, 4-1-8;
+ *   ebqu9: 1-3-2, 3-5-4, 5-7-6, 7-1-8.
+ *
+ * These routines never call ehrprog themselves. Options 4, 5 and any code
+ * they do not answer return ZUNVEK_DONE with nothing written (the point
+ * lookup has already taken place). For an edge, the bar routine tests the
+ * point number and may report; its abort is returned.
+ *
+ * Point numbers are not reported: with iface >= 0 a point number outside
+ * the element's table (negative included) returns ZUNVEK_ABORT at once,
+ * with nothing written, not even xi and wgt. An edge number below -4
+ * returns ZUNVEK_ABORT with nothing written for the options evaluated on an
+ * edge (options 3 and 6 do not read iface, nor does option 7 of ebqu8).
+ *
+ * Points (ipt), with g = 0.5773502691896258, s = 0.7745966692414834:
+ *   1: (0, 0), weight 4;  2..5: 2 x 2 Gauss rule (-g,-g) (g,-g) (g,g)
+ *   (-g,g), weight 1. Further rows are per routine below. */
+
+/* 4-node bilinear quadrilateral, nodes (-1,-1) (1,-1) (1,1) (-1,1).
+ * Options 1, 2, 3, 6, 7.
+ *  1, 7  res(1, 1..4) = (1 + xi_j*xi)*0.25*(1 + eta_j*eta); nothing is
+ *        zeroed. With u = 1 - xi*xi, v = 1 - eta*eta, ncol adds:
+ *          5: res(1,5) = u*v;   6: res(1,5) = u, res(1,6) = v;
+ *          8: the four quadratic mid-side functions of ebqu8 (its nodes
+ *             5..8) in res(1, 5..8).
+ *        Any other ncol writes the four bilinear values only.
+ *  2     zeroes ldres*ncol, then res(1..2, 1..4) and, for ncol 5, 6, 8,
+ *        the derivatives of the extra functions.
+ *  3     zeroes ldres*ncol, then the four node coordinates.
+ *  6     ncol integers set to 0 (res as an int array).
+ * On an edge, options 1 and 2 go to ebba2; option 7 is handed on too, so
+ * ebba2 reports "INVALID NUMBER OF OPTION": its abort is returned, on "go
+ * on" the edge's entries keep the zeros written first and 0 is returned.
+ * Points 6..9: (-r,-r) (r,-r) (r,r) (-r,r), weight 0.1836734693877551;
+ * 10..13: (t,0) (-t,0) (0,t) (0,-t), weight 0.8163265306122449 (rows 6..13
+ * an 8-point rule, r = 0.8819171036881969, t = 0.6831300510639732);
+ * 14..17: (0,-g) (0,g) (-g,0) (g,0), weight 1. */
 ZUNVEK_ELEM_API int ebqu4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 8-node serendipity quadrilateral: corners as ebqu4, then the mid-sides
+ * (0,-1) (1,0) (0,1) (-1,0). Options 1, 2, 3, 6, 7.
+ *  1  res(1, 1..8); nothing is zeroed.
+ *  2  zeroes ldres*ncol, then res(1..2, 1..8).
+ *  3  zeroes ldres*ncol, then the eight node coordinates.
+ *  6  eight integers set to 0, whatever ncol and iface are.
+ *  7  ebqu4's option 1 at xi as it stands, with the caller's ncol,
+ *     consecutively from res[0] whatever ldres is (res[0..3], and ebqu4's
+ *     extras after them for ncol 5, 6, 8); iface plays no part, and with
+ *     iface < 0 no point is looked up.
+ * Points 6..14, the 3 x 3 Gauss rule in this order:
+ *   (0,0) 0.7901234567901234; (0,s) (0,-s) (s,0) 0.49382716049382713;
+ *   (s,s) (s,-s) 0.30864197530864196; (-s,0) 0.49382716049382713;
+ *   (-s,s) (-s,-s) 0.30864197530864196. */
 ZUNVEK_ELEM_API int ebqu8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 9-node Lagrange quadrilateral, boundary nodes in one sweep, corner and
+ * mid-side alternating, centre last: (-1,-1) (0,-1) (1,-1) (1,0) (1,1)
+ * (0,1) (-1,1) (-1,0) (0,0). Options 1, 2, 3, 6, 7.
+ *  1, 7  res(1, 1..9); nothing is zeroed.
+ *  2     zeroes ldres*ncol, then res(1..2, 1..9).
+ *  3     zeroes ldres*ncol, then the nine node coordinates.
+ *  6     nine integers set to 0, whatever ncol and iface are.
+ * On an edge, options 1, 2 and 7 go to ebba3; for option 7 it answers the
+ * two linear values, so the edge's end nodes get those and its middle node
+ * keeps the zero written first.
+ * Points 6..14, the 3 x 3 Gauss rule in an order of its own:
+ *   (0,0) 0.7901234567901234; (0,s) (0,-s) (s,0) (-s,0)
+ *   0.49382716049382713; (s,s) (s,-s) (-s,s) (-s,-s) 0.30864197530864196. */
 ZUNVEK_ELEM_API int ebqu9(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+/* 4-node tetrahedron on xi, eta, zeta >= 0, xi + eta + zeta <= 1; nodes at
+ * the corners (0,0,0), (1,0,0), (0,1,0), (0,0,1). N = L1..L4 with
+ * L1 = 1 - xi - eta - zeta (left to right), L2 = xi, L3 = eta, L4 = zeta.
+ * Options 1, 2, 3, 5, 6, 7; any other reports "INVALID NUMBER OF OPTION".
+ * iface: 0 the element, 1..4 a face (ebtr3), -1..-6 an edge (ebba2).
+ *   Faces 1, 3, 2 / 1, 2, 4 / 2, 3, 4 / 3, 1, 4 in ebtr3's node order;
+ *   edges 1-2, 2-3, 3-1, 1-4, 2-4, 3-4 in ebba2's node order.
+ *   Out of range: "INVALID NUMBER OF FACE OR EDGE"; still out of range
+ *   after "go on": ZUNVEK_ABORT with nothing written.
+ * Points (ipt 1..11, only for iface 0): the 1-point and the 4-point rule
+ *   (a = 0.1381966011250105, b = 0.5854101966249685), then the edge
+ *   midpoints of edges 1-2, 3-1, 1-4, 2-3, 3-4, 2-4 with weight 0. Any other
+ *   ipt is ignored without a message: xi is used as given, wgt unwritten.
+ * With iface != 0 every option first zeroes ldres*ncol entries of res and
+ *   hands ipt, xi and wgt to the face or edge routine.
+ * Option 1/2 on a face: the triangle's values (row 1) or derivatives in its
+ *   own two coordinates (rows 1, 2) in the face's node columns; on an edge
+ *   the bar's values or derivative along it, row 1.
+ * Option 3: the 3 x 4 node coordinates, whatever iface is.
+ * Option 5: 3 into ipt; with ldres == 2 also the 4 x 3 face table as ints.
+ * Option 6: ncol ints of res set to 0. Option 7: res[0] = 1.0 only. */
 ZUNVEK_ELEM_API int ebte4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 10-node tetrahedron: ebte4's corners, then the edge midpoints 1-2, 2-3,
+ * 3-1, 1-4, 2-4, 3-4 as nodes 5..10. Corners N_i = L_i (2 L_i - 1), middle
+ * nodes 4 L_a L_b. Options and messages as ebte4.
+ * iface: 1..4 a face (ebtr6; faces 1,3,2,7,6,5 / 1,2,4,5,9,8 /
+ *   2,3,4,6,10,9 / 3,1,4,7,8,10), -1..-6 an edge (ebba3; end, end, middle).
+ * Points (ipt 1..26, only for iface 0): 1-point, 4-point (b stored as
+ *   0.5854101966249684, one unit below ebte4's in the last digit) and a
+ *   15-point rule of degree 5, then the edge midpoints on nodes 5, 7, 8, 6,
+ *   10, 9 with weight 0. The table is not range-tested: an ipt outside
+ *   0..26 returns ZUNVEK_ABORT at once with nothing written, whatever the
+ *   option.
+ * Option 3: the 3 x 10 node coordinates; on a face ebtr6's own 2 x 6 node
+ *   coordinates (leading dimension 2) straight into res; on an edge only
+ *   the zeroing.
+ * Option 5: 6 into ipt; with ldres == 2 also the 4 x 6 face table as ints.
+ * Option 6: 10 ints of res set to 0, whatever ncol is.
+ * Option 7: ebte4's option 1 with leading dimension 1: for the element the
+ *   four linear values at the (looked-up) point in res[0..3]; for a face or
+ *   an edge ebte4's face or edge values at its node positions, with ipt
+ *   handed on. */
 ZUNVEK_ELEM_API int ebte10(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
@@ -282,16 +443,98 @@ ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
 /* ------------------------------------------------------------------------
  * Averaging constraint: a reference point tied to the weighted rigid-motion
  * fit of the translations of a set of averaged points.
+ *
+ * A point has six motions j = 1..6: translations x, y, z, then rotations
+ * about x, y, z. Point 1 of a set is the reference point, points 2..npt
+ * the averaged points (averaged point k is point k + 1). The rigid
+ * transfer block of an offset r is the 3 x 6 matrix [I | -[r]x], which maps
+ * a motion (u, theta) to the translation u + theta x r.
  * ---------------------------------------------------------------------- */
+
+/* The constraint of one reference point and npt - 1 averaged points, all of
+ * weight 1, all six motions constrained.
+ *   npt   number of points, at least 1.
+ *   xpt   3*npt values: x, y, z of point 1, then of point 2, and so on.
+ *   cout  6 x 3(npt-1), leading dimension 6: equation r reads
+ *         motion r of point 1 + sum of cout(r, 3(k-1)+c) * (translation c
+ *         of averaged point k) = 0. Rows 1-3 are minus the fitted
+ *         translation carried to point 1 (the plain average of the
+ *         translations plus the fitted rotation times the offset of point
+ *         1 from the centroid), rows 4-6 minus the fitted rotation; a
+ *         rotation the points do not determine gets zero coefficients.
+ * Returns 0 when cout is complete (npt 1: nothing written), 1 when the
+ * eigen-solver set its error flag; the flag decides, not the status of the
+ * assembly. Eight work arrays (about 137 npt doubles) come from the free
+ * store and are released before return.
+ * Our choices where the contract leaves the driver unchecked: npt below 1,
+ * npt above INT_MAX / 36 (array sizes beyond the kernel's int counts) and
+ * work arrays that cannot be obtained all return 1 and write nothing. */
 ZUNVEK_ELEM_API int ebcstd(const int *npt, const double *xpt, double *cout) ZUNVEK_NOEXCEPT;
+
+/* Assembles the equations of nset constraint sets of npt points each.
+ *   irel   (6, nset) release flags of the reference point's motions:
+ *          0 = constrained (an equation), anything else = free.
+ *   xpt    (nset, 3, npt): coordinate c of point p of set i at offset
+ *          (i-1) + nset*(c-1) + 3*nset*(p-1).
+ *   wpt    (nset, npt-1): weight of averaged point k of set i; normalised
+ *          by the reciprocal of their sum, formed once (a zero sum gives
+ *          non-finite weights; it is not tested).
+ *   wnorm, tmat, wtmat, gmat, emat: work arrays of npt-1, 18(npt-1) (three
+ *          of them) and 9(npt-1) values; on return they hold the last set
+ *          processed: normalised weights, transfer blocks of the offsets
+ *          from the weighted centroid (m x 6, m = 3(npt-1)), the same rows
+ *          times their weights, the fit gmat (6 x m) and the reference
+ *          point's carried translation emat (3 x m).
+ *   ipat   (nset) 64-bit pattern selectors: 0 = flags from irel; 1 = fixed
+ *          pattern with translations x, y and rotations about y, z
+ *          constrained; any other value the same with translation z
+ *          constrained as well.
+ *   neqt   total number of equations.
+ *   neqs   (2*nset): translation equations of each set, then rotation
+ *          equations of each set.
+ *   ceq    (6*npt*nset, 6), leading dimension 6*npt*nset, zeroed by the
+ *          caller: coefficient of motion j of point p of set i in equation
+ *          q of the set at row i + nset*(6(p-1) + j - 1), column q. Each
+ *          set uses columns 1..its count, translations first, each group in
+ *          motion order. Only the coefficient 1 of the constrained motion
+ *          and those of the averaged points' translations are written.
+ *   ierr   handed to the eigen-solver, 0 on entry.
+ * Returns 0 when all sets are done; 1 when the fit of a set failed: neqs
+ * and neqt then count only the sets completed before, and ceq holds only
+ * their equations.
+ * Safe rule (our choice): npt below 1 with nset at least 1 reads nothing
+ * and returns 1 at once, after setting neqt to 0. */
 ZUNVEK_ELEM_API int ebkiwi(const int *nset, const int *npt, const int *irel,
                            const double *xpt, const double *wpt, double *wnorm,
                            double *tmat, double *wtmat, double *gmat,
                            double *emat, const int64_t *ipat, int *neqt,
                            int *neqs, double *ceq, int *ierr) ZUNVEK_NOEXCEPT;
+
+/* The weighted rigid-motion fit: gmat (6 x m, leading dimension 6) :=
+ * (T'WT)+ T'W with T = tmat and WT = wtmat (m x 6, leading dimension m,
+ * m = nrow). T'WT is accumulated from zero over the rows in ascending
+ * order, its lower triangle row by row goes to the eigen-solver, and
+ * eigenvalues of magnitude at or below 1e-8 times the sum of the
+ * magnitudes of the 21 packed entries are dropped from the pseudo-inverse.
+ * gmat is accumulated from zero, one column of the pseudo-inverse at a
+ * time. nrow below 1 fits a zero matrix and writes nothing to gmat.
+ * Returns 1 when the eigen-solver returned 1 (gmat is then not written),
+ * else 0. */
 ZUNVEK_ELEM_API int ebkiki(const int *nrow, const double *tmat,
                            const double *wtmat, double *gmat, int *ierr) ZUNVEK_NOEXCEPT;
+
+/* Solved form of the equations of one set (ceq of ebkiwi with nset 1,
+ * leading dimension 6*npt): M(r, c) = ceq(c, r), r, c = 1..6, is inverted
+ * through the kernel and csol (36*npt values) := inverse(M) * Z, with Z the
+ * array ceq read as a 6 x 6*npt matrix of leading dimension 6. With all six
+ * motions constrained M is the identity and csol equals ceq. The inversion
+ * is not checked: with fewer than six equations csol is meaningless.
+ * Safe rule (our choice): npt below 1 writes nothing. */
 ZUNVEK_ELEM_API void ebkfact(const int *npt, const double *ceq, double *csol) ZUNVEK_NOEXCEPT;
+
+/* Copies the translation coefficients of the averaged points out of csol:
+ * cout(r, 3(k-1)+c) := csol at offset 6*npt*(r-1) + 6k + c - 1, for
+ * k = 1..npt-1, r = 1..6, c = 1..3. npt below 2 writes nothing. */
 ZUNVEK_ELEM_API void ebkcop(const int *npt, const double *csol, double *cout) ZUNVEK_NOEXCEPT;
 
 /* ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
 namespace {
@@ -134,23 +135,14 @@ TEST(Bars, Bar3LowerAtStoredPointUsesThatPoint) {
   EXPECT_EQ(res[0], (1.0 - 0.774596669241483) * 0.5);
 }
 
-TEST(Bars, DerivativesMatchDifferencesOfValues) {
-  for (Routine routine : {Routine(ebba2), Routine(ebba3)}) {
-    const int n = routine == Routine(ebba2) ? 2 : 3;
+TEST(Bars, ElementProperties) {
+  using namespace zunvek::testing;
+  for (const ElementUnderTest &e : {ElementUnderTest{"ebba2", ebba2, 1, 2},
+                                    ElementUnderTest{"ebba3", ebba3, 1, 3}}) {
+    expect_kronecker_at_nodes(e);
     for (double x : {-0.9, -0.3, 0.0, 0.45, 0.8}) {
-      double d[3], lo[3], hi[3];
-      const double h = 1e-6;
-      call(routine, EBOPT_DERIV, 0, x, 1, d);
-      call(routine, EBOPT_SHAPE, 0, x - h, 1, lo);
-      call(routine, EBOPT_SHAPE, 0, x + h, 1, hi);
-      double sum = 0.0, dsum = 0.0;
-      for (int j = 0; j < n; ++j) {
-        EXPECT_NEAR(d[j], (hi[j] - lo[j]) / (2 * h), 1e-8);
-        sum += hi[j];
-        dsum += d[j];
-      }
-      EXPECT_NEAR(sum, 1.0, 1e-15);
-      EXPECT_NEAR(dsum, 0.0, 1e-15);
+      expect_partition_of_unity(e, {x});
+      expect_derivatives_of_values(e, {x}, 1e-8);
     }
   }
 }

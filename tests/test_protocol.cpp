@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "elements/protocol.hpp"
+#include "elements/solid.hpp"
 #include "tests/harness.hpp"
 
 namespace {
@@ -125,3 +126,107 @@ TEST(Delegation, EdgeOutsideTheTableStopsBeforeWriting) {
 }
 
 }  // namespace
+
+namespace solid_mechanics {
+
+using namespace zunvek::elements;
+using zunvek::testing::Answer;
+using zunvek::testing::DoubleCanary;
+using zunvek::testing::IntCanary;
+using zunvek::testing::RecordingHandler;
+
+constexpr FaceRoutine kFaces[] = {{fake_lower, 3}, {fake_lower, 4}};
+alignas(8) constexpr int kFaceTable[] = {1, 3, 2, 0, 1, 2, 5, 4};
+constexpr int kEdgeTable[] = {1, 2, 2, 3, 3, 1};
+constexpr Solid kSolid{2, kFaces, 4, kFaceTable, 3, fake_lower, 2, kEdgeTable};
+
+struct SolidArgs {
+  int iopt = 1, iface = 0, ncol = 5, ldres = 2, ipt = 0;
+  double xi[3] = {0.0, 0.0, 0.0};
+  double wgt = 0.0;
+  DoubleCanary res{10};
+  Call call(void *errctx = nullptr) {
+    return Call{&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res.data(), errctx};
+  }
+};
+
+TEST(SolidMechanics, SelectorRangeIsReportedOnceAndGuarded) {
+  for (int bad : {3, -4}) {
+    RecordingHandler abort;
+    SolidArgs a;
+    a.iface = bad;
+    EXPECT_FALSE(check_selector(kSolid, a.call(abort.context())));
+    ASSERT_EQ(abort.reports().size(), 1u);
+    EXPECT_EQ(abort.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
+    EXPECT_EQ(abort.reports()[0].length, 30);
+    EXPECT_EQ(abort.reports()[0].address, &a.iface);
+
+    RecordingHandler corrects;
+    corrects.then(Answer{0, -3});
+    EXPECT_TRUE(check_selector(kSolid, a.call(corrects.context())));
+    EXPECT_EQ(a.iface, -3);
+
+    RecordingHandler leaves;
+    leaves.answer_always(0);
+    SolidArgs b;
+    b.iface = bad;
+    EXPECT_FALSE(check_selector(kSolid, b.call(leaves.context())));
+  }
+  for (int good : {-3, 0, 2}) {
+    SolidArgs a;
+    a.iface = good;
+    EXPECT_TRUE(check_selector(kSolid, a.call()));
+  }
+}
+
+TEST(SolidMechanics, FaceScattersOneRowForValuesTwoForDerivatives) {
+  SolidArgs values;
+  values.iface = 1;
+  values.call().zero_result();
+  EXPECT_EQ(evaluate_face_or_edge(kSolid, values.call()), 0);
+  // face 1 = nodes 1, 3, 2: lower columns 1, 2, 3 (values 11, 12, 13).
+  const double expected_values[] = {11, 0, 13, 0, 12, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(values.res[i], expected_values[i]) << i;
+
+  SolidArgs derivs;
+  derivs.iopt = EBOPT_DERIV;
+  derivs.iface = 1;
+  derivs.call().zero_result();
+  EXPECT_EQ(evaluate_face_or_edge(kSolid, derivs.call()), 0);
+  const double expected_derivs[] = {11, -1, 13, -3, 12, -2, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(derivs.res[i], expected_derivs[i]) << i;
+}
+
+TEST(SolidMechanics, EdgeScattersRowOne) {
+  SolidArgs a;
+  a.iopt = EBOPT_DERIV;
+  a.iface = -3;
+  a.call().zero_result();
+  EXPECT_EQ(evaluate_face_or_edge(kSolid, a.call()), 0);
+  // edge 3 = nodes 3, 1 from the bar's columns 1, 2 (values 1, 2).
+  const double expected[] = {2, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(a.res[i], expected[i]) << i;
+}
+
+TEST(SolidMechanics, FaceTableOnlyWithLeadingDimensionTwo) {
+  for (CopyBy by : {CopyBy::kWords, CopyBy::kInts}) {
+    IntCanary table(10);
+    int iopt = EBOPT_FACES, iface = 0, ncol = 1, ldres = 2, ipt = 0;
+    double xi[3] = {}, wgt = 0;
+    const Call c{&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, table.as_doubles(), nullptr};
+    face_table(kSolid, by, c);
+    EXPECT_EQ(ipt, 4);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(table[i], kFaceTable[i]) << i;
+    EXPECT_TRUE(table.untouched(8));
+
+    IntCanary untouched(10);
+    ldres = 3;
+    ipt = 0;
+    const Call d{&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, untouched.as_doubles(), nullptr};
+    face_table(kSolid, by, d);
+    EXPECT_EQ(ipt, 4);
+    EXPECT_TRUE(untouched.all_untouched());
+  }
+}
+
+}  // namespace solid_mechanics

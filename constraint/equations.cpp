@@ -1,0 +1,169 @@
+// ebkiwi: the equations of one or more averaging constraint sets. Each set
+// ties the motions of its reference point (point 1) to the rigid motion
+// fitted to the translations of its averaged points (points 2..npt), taken
+// about their weighted centroid. The sets share the rows of ceq, set index
+// fastest, and each fills columns 1 up to its own number of equations.
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/kernel_calls.hpp"
+#include "frame/status.hpp"
+#include "zunvek_elem.h"
+
+namespace {
+
+constexpr int kMotions = 6;
+
+// Writes the nonzero entries of the rigid transfer block [I | -[r]x] of r
+// into rows first..first+2 (0-based) of the six-column array a with
+// leading dimension ld; its zero entries are left as they are.
+void put_rigid_transfer(const double r[3], double *a, std::ptrdiff_t ld,
+                        std::ptrdiff_t first) noexcept {
+  double *row1 = a + first;
+  double *row2 = row1 + 1;
+  double *row3 = row1 + 2;
+  row1[0] = 1.0;
+  row1[4 * ld] = r[2];
+  row1[5 * ld] = -r[1];
+  row2[1 * ld] = 1.0;
+  row2[3 * ld] = -r[2];
+  row2[5 * ld] = r[0];
+  row3[2 * ld] = 1.0;
+  row3[3 * ld] = r[1];
+  row3[4 * ld] = -r[0];
+}
+
+// Release flags of the reference point's six motions: 0 = an equation is
+// built. A nonzero pattern selector fixes them: translations x, y and
+// rotations about y, z constrained, rotation about x free, translation z
+// free only for selector 1.
+void motion_flags(const int *irel, std::int64_t selector,
+                  int flags[kMotions]) noexcept {
+  if (selector == 0) {
+    for (int j = 0; j < kMotions; ++j) flags[j] = irel[j];
+    return;
+  }
+  const int z_free = selector == 1 ? 1 : 0;
+  const int pattern[kMotions] = {0, 0, z_free, 1, 0, 0};
+  for (int j = 0; j < kMotions; ++j) flags[j] = pattern[j];
+}
+
+}  // namespace
+
+using namespace zunvek;
+
+extern "C" int ebkiwi(const int *nset, const int *npt, const int *irel,
+                      const double *xpt, const double *wpt, double *wnorm,
+                      double *tmat, double *wtmat, double *gmat, double *emat,
+                      const std::int64_t *ipat, int *neqt, int *neqs,
+                      double *ceq, int *ierr) noexcept {
+  *neqt = 0;
+  // The reference point's transfer block: zeroed once, only its nonzero
+  // entries rewritten per set.
+  double transfer[3 * kMotions];
+  kernel::zero(transfer, 3 * kMotions);
+  const int sets = *nset;
+  if (sets < 1) return kDone;
+  const int points = *npt;
+  // Without a reference point there is nothing to read; stop before
+  // touching any set.
+  if (points < 1) return kAbort;
+
+  const std::ptrdiff_t ns = sets;
+  const int averaged = points - 1;
+  const int m = 3 * averaged;
+  const std::ptrdiff_t rows = m;
+  const std::ptrdiff_t ceq_ld = ns * kMotions * points;
+
+  for (std::ptrdiff_t i = 0; i < ns; ++i) {
+    // xpt(i, c, p) and wpt(i, k), 0-based here: set index fastest.
+    auto coordinate = [&](int c, int p) { return xpt[i + ns * (c + 3 * p)]; };
+    auto weight = [&](int k) { return wpt[i + ns * k]; };
+    // ceq(i + nset * (dof - 1), q), dof and q 1-based.
+    auto coefficient = [&](int dof, int q) -> double & {
+      return ceq[i + ns * (dof - 1) + ceq_ld * (q - 1)];
+    };
+
+    int flags[kMotions];
+    motion_flags(irel + kMotions * i, ipat[i], flags);
+
+    kernel::zero(tmat, 18 * averaged);
+
+    double centroid[3] = {0.0, 0.0, 0.0};
+    if (averaged >= 1) {
+      double sum = 0.0;
+      for (int k = 0; k < averaged; ++k) sum = sum + weight(k);
+      const double reciprocal = 1.0 / sum;
+      for (int k = 0; k < averaged; ++k) wnorm[k] = weight(k) * reciprocal;
+      for (int k = 0; k < averaged; ++k) {
+        for (int c = 0; c < 3; ++c) {
+          centroid[c] = centroid[c] + wnorm[k] * coordinate(c, k + 1);
+        }
+      }
+    }
+
+    double offset[3];
+    for (int c = 0; c < 3; ++c) offset[c] = coordinate(c, 0) - centroid[c];
+
+    for (int k = 0; k < averaged; ++k) {
+      double r[3];
+      for (int c = 0; c < 3; ++c) r[c] = coordinate(c, k + 1) - centroid[c];
+      put_rigid_transfer(r, tmat, rows, 3 * k);
+    }
+
+    kernel::copy_words(tmat, wtmat, 18 * averaged);
+    for (int k = 0; k < averaged; ++k) {
+      for (std::ptrdiff_t col = 0; col < kMotions; ++col) {
+        for (std::ptrdiff_t l = 3 * k; l < 3 * k + 3; ++l) {
+          wtmat[l + rows * col] = wtmat[l + rows * col] * wnorm[k];
+        }
+      }
+    }
+
+    put_rigid_transfer(offset, transfer, 3, 0);
+
+    int nrow = m;
+    if (ebkiki(&nrow, tmat, wtmat, gmat, ierr) == kAbort) return kAbort;
+
+    // emat = transfer * gmat: the reference point's carried translation.
+    for (std::ptrdiff_t l = 0; l < rows; ++l) {
+      for (int j = 0; j < 3; ++j) {
+        double sum = 0.0;
+        for (int c = 0; c < kMotions; ++c) {
+          sum = sum + transfer[j + 3 * c] * gmat[c + kMotions * l];
+        }
+        emat[j + 3 * l] = sum;
+      }
+    }
+
+    // Equation q: motion j of the reference point minus the same motion
+    // carried by the fit. Translations first, then rotations.
+    int q = 0;
+    for (int j = 1; j <= 3; ++j) {
+      if (flags[j - 1] != 0) continue;
+      ++q;
+      coefficient(j, q) = 1.0;
+      for (int k = 1; k <= averaged; ++k) {
+        for (int c = 1; c <= 3; ++c) {
+          coefficient(6 * k + c, q) = -emat[(j - 1) + 3 * (3 * (k - 1) + c - 1)];
+        }
+      }
+    }
+    const int translations = q;
+    for (int j = 1; j <= 3; ++j) {
+      if (flags[3 + j - 1] != 0) continue;
+      ++q;
+      coefficient(3 + j, q) = 1.0;
+      for (int k = 1; k <= averaged; ++k) {
+        for (int c = 1; c <= 3; ++c) {
+          coefficient(6 * k + c, q) =
+              -gmat[(3 + j - 1) + kMotions * (3 * (k - 1) + c - 1)];
+        }
+      }
+    }
+    neqs[i] = translations;
+    neqs[ns + i] = q - translations;
+    *neqt = *neqt + q;
+  }
+  return kDone;
+}
