@@ -137,6 +137,13 @@ inline std::vector<ElementTable> mapping_tables() {
   return {
       table_of("ebba2", ebba2, 1, 2, {0.25}),
       table_of("ebba3", ebba3, 1, 3, {-0.375}),
+      table_of("ebtr3", ebtr3, 2, 3, {0.2, 0.3}),
+      table_of("ebtr6", ebtr6, 2, 6, {0.2, 0.3}),
+      table_of("ebqu4", ebqu4, 2, 4, {0.3, -0.7}),
+      table_of("ebqu8", ebqu8, 2, 8, {0.3, -0.7}),
+      table_of("ebqu9", ebqu9, 2, 9, {0.3, -0.7}),
+      table_of("ebte4", ebte4, 3, 4, {0.2, 0.15, 0.3}),
+      table_of("ebte10", ebte10, 3, 10, {0.2, 0.15, 0.3}),
       quad4_table(0.25, -0.5),
       hex8_table(0.25, -0.5, 0.75),
   };

@@ -26,10 +26,13 @@ Coordinates rectangle_block(int nel) {
 }
 
 TEST(GlobalDerivatives, RectangleAtBilinearPoint) {
-  const ElementTable quad = quad4_table(0.3, -0.2);
-  const Mapped out = map_block(rectangle_block(1), 2, 4, quad.dnat, quad.shp);
-  EXPECT_EQ(out.det[0], 0.5);
-  EXPECT_EQ(out.dglob, (std::vector<double>{-0.3, -0.35, 0.3, -0.65, 0.2, 0.65, -0.2, 0.35}));
+  for (const ElementTable &quad :
+       {quad4_table(0.3, -0.2), table_of("ebqu4", ebqu4, 2, 4, {0.3, -0.2})}) {
+    const Mapped out = map_block(rectangle_block(1), 2, 4, quad.dnat, quad.shp);
+    EXPECT_EQ(out.det[0], 0.5) << quad.name;
+    EXPECT_EQ(out.dglob, (std::vector<double>{-0.3, -0.35, 0.3, -0.65, 0.2, 0.65, -0.2, 0.35}))
+        << quad.name;
+  }
 }
 
 TEST(GlobalDerivatives, SummedLeftToRightFromTheInverse) {
@@ -58,28 +61,31 @@ TEST(GlobalDerivatives, SummedLeftToRightFromTheInverse) {
 }
 
 TEST(GlobalDerivatives, MoreFunctionsThanNodes) {
-  // Six functions, four nodes: the geometry uses dnat columns 1..4 and coor
-  // holds exactly four nodes (the sanitizer build would catch a read of a
-  // fifth); all six columns get global derivatives.
-  ElementTable quad = quad4_table(0.3, -0.2);
-  const std::vector<double> extra = {0.5, -0.25, 1.0, 4.0};
-  std::vector<double> dnat = quad.dnat;
-  dnat.insert(dnat.end(), extra.begin(), extra.end());
+  // ebqu4 with six columns: the four bilinear functions, then
+  // u = 1 - xi*xi and v = 1 - eta*eta. The geometry uses dnat columns 1..4
+  // and coor holds exactly four nodes (the sanitizer build would catch a
+  // read of a fifth); all six columns get global derivatives.
+  int iopt = EBOPT_DERIV, iface = 0, ncol = 6, ldres = 2, ipt = 0;
+  double xi[2] = {0.3, -0.2}, wgt = 0.0;
+  std::vector<double> dnat(12);
+  ASSERT_EQ(ebqu4(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, dnat.data(), nullptr), 0);
+  const std::vector<double> four_columns(dnat.begin(), dnat.begin() + 8);
   const int nel = 3;
   const Coordinates coor = rectangle_block(nel);
-  const Mapped six = map_block(coor, 2, 6, dnat, quad.shp);
-  const Mapped four = map_block(coor, 2, 4, quad.dnat, quad.shp);
+  const std::vector<double> shp(4, 0.25);
+  const Mapped six = map_block(coor, 2, 6, dnat, shp);
+  const Mapped four = map_block(coor, 2, 4, four_columns, shp);
   EXPECT_EQ(six.jac, four.jac);
   EXPECT_EQ(six.det, four.det);
   for (int e = 1; e <= nel; ++e) {
     for (int k = 1; k <= 4; ++k)
       for (int i = 1; i <= 2; ++i)
         EXPECT_EQ(six.dglob[block_at(nel, 2, e, i, k)], four.dglob[block_at(nel, 2, e, i, k)]);
-    // inverse Jacobian diag(1, 2)
-    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 1, 5)], 0.5);
-    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 2, 5)], -0.5);
-    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 1, 6)], 1.0);
-    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 2, 6)], 8.0);
+    // inverse Jacobian diag(1, 2): du/dx = -2 xi, dv/dy = 2 * (-2 eta)
+    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 1, 5)], -0.6);
+    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 2, 5)], 0.0);
+    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 1, 6)], 0.0);
+    EXPECT_EQ(six.dglob[block_at(nel, 2, e, 2, 6)], 0.8);
   }
 }
 
