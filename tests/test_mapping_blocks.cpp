@@ -19,9 +19,9 @@ using namespace zunvek::testing;
 const int kBlockSizes[] = {1, 3, 16, 17, 33, 100};
 
 // Distorted elements: a random linear map of the reference nodes plus a
-// random shift of every node. Some elements are special: all nodes at one
-// point, a NaN coordinate, a tiny element (singular in 3D, det ~1e-45) and
-// a huge one (det overflows in 3D).
+// random shift of every node. Some elements are broken on purpose: all
+// nodes at one point, a NaN coordinate, a tiny element (singular in 3D,
+// det ~1e-45) and a huge one (det overflows in 3D).
 Coordinates distorted_block(const ElementTable &t, int nel, std::mt19937 &random) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   Coordinates coor(nel, t.nnode);
@@ -72,8 +72,7 @@ TEST(Blocks, MappingMatchesElementAtATime) {
       }
       EXPECT_EQ(mismatches, 0);
       if (nel == 100 && t.ndim == 3) {
-        // The special elements are what they should be: singular ones
-        // report det 0, never NaN.
+        // The broken elements come out singular: det 0, never NaN.
         for (int e : {5, 8, 11, 3}) EXPECT_TRUE(same_bits(block.det[e - 1], 0.0)) << e;
       }
     }
