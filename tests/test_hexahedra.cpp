@@ -1,0 +1,788 @@
+// The 8-node and 20-node hexahedra: stored points, the element's functions
+// and their properties, the node, edge and face tables by geometry, faces
+// and edges through the quadrilaterals and bars, the integer options, the
+// lower-order and Gauss-point functions, and the error and abort paths.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/element_checks.hpp"
+#include "tests/harness.hpp"
+
+namespace {
+
+using namespace zunvek::testing;
+
+const ElementUnderTest kHex8{"ebhe8", ebhe8, 3, 8};
+const ElementUnderTest kHex20{"ebhe20", ebhe20, 3, 20};
+const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
+const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
+const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
+const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+
+const std::vector<std::vector<int>> kFaces8 = {
+    {1, 4, 3, 2}, {1, 2, 6, 5}, {2, 3, 7, 6},
+    {3, 4, 8, 7}, {1, 5, 8, 4}, {5, 6, 7, 8},
+};
+const std::vector<std::vector<int>> kFaces20 = {
+    {1, 4, 3, 2, 12, 11, 10, 9}, {1, 2, 6, 5, 9, 14, 17, 13},
+    {2, 3, 7, 6, 10, 15, 18, 14}, {3, 4, 8, 7, 11, 16, 19, 15},
+    {1, 5, 8, 4, 13, 20, 16, 12}, {5, 6, 7, 8, 17, 18, 19, 20},
+};
+const std::vector<std::vector<int>> kEdges20 = {
+    {1, 2, 9},  {2, 3, 10}, {3, 4, 11}, {4, 1, 12}, {1, 5, 13}, {2, 6, 14},
+    {3, 7, 15}, {4, 8, 16}, {5, 6, 17}, {6, 7, 18}, {7, 8, 19}, {8, 5, 20},
+};
+std::vector<std::vector<int>> edges8() {
+  std::vector<std::vector<int>> out;
+  for (const auto &e : kEdges20) out.push_back({e[0], e[1]});
+  return out;
+}
+
+// The two routines side by side, with their lower routines and tables.
+struct Hexahedron {
+  ElementUnderTest element;
+  ElementUnderTest quad;
+  ElementUnderTest bar;
+  std::vector<std::vector<int>> faces;
+  std::vector<std::vector<int>> edges;
+  int points;
+};
+const std::vector<Hexahedron> &hexahedra() {
+  static const std::vector<Hexahedron> all = {
+      {kHex8, kQuad4, kBar2, kFaces8, edges8(), 17},
+      {kHex20, kQuad8, kBar3, kFaces20, kEdges20, 50},
+  };
+  return all;
+}
+
+// One call with every argument spelled out; res is the caller's buffer.
+struct Args {
+  int iopt = EBOPT_SHAPE, iface = 0, ncol = 8, ldres = 1, ipt = 0;
+  std::array<double, 3> xi = {0.0, 0.0, 0.0};
+  double wgt = -99.0;
+  int run(ElementRoutine routine, double *res, void *errctx = nullptr) {
+    return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi.data(), &wgt, res,
+                   errctx);
+  }
+};
+
+// Natural coordinates and weight of built-in point ipt.
+std::pair<std::vector<double>, double> point(ElementRoutine routine, int ipt) {
+  Args a;
+  a.ipt = ipt;
+  a.ncol = 20;
+  std::vector<double> res(20);
+  EXPECT_EQ(a.run(routine, res.data()), 0) << ipt;
+  return {{a.xi[0], a.xi[1], a.xi[2]}, a.wgt};
+}
+
+// ---------------------------------------------------------------------------
+// Built-in points.
+
+struct Row {
+  double x, y, z, w;
+};
+
+// The 2 x 2 x 2 points at +-h: xi slowest, zeta fastest, + before -.
+void append_gauss_order(std::vector<Row> &rows, double h, double w) {
+  for (double sx : {1.0, -1.0})
+    for (double sy : {1.0, -1.0})
+      for (double sz : {1.0, -1.0}) rows.push_back({sx * h, sy * h, sz * h, w});
+}
+
+std::vector<Row> expected_hex8_points() {
+  std::vector<Row> rows = {{0.0, 0.0, 0.0, 8.0}};
+  append_gauss_order(rows, 0.5773502691896258, 1.0);
+  const double toward[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                               {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  for (const auto &n : toward) rows.push_back({n[0] * 0.1, n[1] * 0.1, n[2] * 0.1, 0.0});
+  return rows;
+}
+
+std::vector<Row> expected_hex20_points() {
+  std::vector<Row> rows = {{0.0, 0.0, 0.0, 8.0}};
+  append_gauss_order(rows, 0.5773502691896258, 1.0);
+  const double b = 0.7958224257542215, wb = 0.8864265927977839;
+  for (double s : {1.0, -1.0}) {
+    rows.push_back({s * b, 0.0, 0.0, wb});
+    rows.push_back({0.0, s * b, 0.0, wb});
+    rows.push_back({0.0, 0.0, s * b, wb});
+  }
+  append_gauss_order(rows, 0.7587869106393281, 0.335180055401662);
+  const double a = 0.7745966692414834;
+  // Weight by the number of coordinates at +-a: 0, 1, 2, 3.
+  const double weight[] = {0.7023319615912208, 0.438957475994513,
+                           0.2743484224965706, 0.1714677640603566};
+  for (double x : {-a, 0.0, a})
+    for (double y : {-a, 0.0, a})
+      for (double z : {-a, 0.0, a})
+        rows.push_back({x, y, z, weight[(x != 0) + (y != 0) + (z != 0)]});
+  return rows;
+}
+
+TEST(Hexahedra, EveryStoredPointExactly) {
+  const std::pair<ElementRoutine, std::vector<Row>> tables[] = {
+      {ebhe8, expected_hex8_points()}, {ebhe20, expected_hex20_points()}};
+  for (const auto &[routine, rows] : tables) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const auto [xi, w] = point(routine, static_cast<int>(k) + 1);
+      EXPECT_TRUE(same_bits(xi[0], rows[k].x) && same_bits(xi[1], rows[k].y) &&
+                  same_bits(xi[2], rows[k].z))
+          << "point " << k + 1 << ": " << xi[0] << " " << xi[1] << " " << xi[2];
+      EXPECT_TRUE(same_bits(w, rows[k].w)) << "point " << k + 1 << ": " << w;
+    }
+  }
+  EXPECT_EQ(expected_hex8_points().size(), 17u);
+  EXPECT_EQ(expected_hex20_points().size(), 50u);
+}
+
+TEST(Hexahedra, RulesIntegrateTheirPolynomials) {
+  // Monomials over [-1, 1]^3 up to each rule's degree: 1, x^2 and x^2 y^2
+  // for all; x^4 for the 14-point and 27-point rules; x^2 y^2 z^2 for the
+  // 27-point rule only.
+  struct Rule {
+    ElementRoutine routine;
+    int first, last;
+    bool quartic, sixth;
+  };
+  const Rule rules[] = {{ebhe8, 2, 9, false, false},
+                        {ebhe20, 2, 9, false, false},
+                        {ebhe20, 10, 23, true, false},
+                        {ebhe20, 24, 50, true, true}};
+  for (const Rule &r : rules) {
+    double one = 0.0, x2 = 0.0, x2y2 = 0.0, x4 = 0.0, x2y2z2 = 0.0;
+    for (int k = r.first; k <= r.last; ++k) {
+      const auto [p, w] = point(r.routine, k);
+      const double xx = p[0] * p[0], yy = p[1] * p[1], zz = p[2] * p[2];
+      one += w;
+      x2 += w * xx;
+      x2y2 += w * xx * yy;
+      x4 += w * zz * zz;
+      x2y2z2 += w * xx * yy * zz;
+    }
+    EXPECT_NEAR(one, 8.0, 1e-13) << r.first;
+    EXPECT_NEAR(x2, 8.0 / 3.0, 1e-13) << r.first;
+    EXPECT_NEAR(x2y2, 8.0 / 9.0, 1e-13) << r.first;
+    if (r.quartic) {
+      EXPECT_NEAR(x4, 8.0 / 5.0, 1e-13) << r.first;
+    }
+    if (r.sixth) {
+      EXPECT_NEAR(x2y2z2, 8.0 / 27.0, 1e-13) << r.first;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The element's functions.
+
+TEST(Hexahedra, ElementPropertiesAtEveryBuiltInPoint) {
+  for (const Hexahedron &h : hexahedra()) {
+    expect_kronecker_at_nodes(h.element);
+    for (int k = 1; k <= h.points; ++k) {
+      const auto xi = point(h.element.routine, k).first;
+      expect_partition_of_unity(h.element, xi);
+      expect_derivatives_of_values(h.element, xi);
+    }
+    expect_derivatives_of_values(h.element, {0.9, -0.35, 0.61});
+  }
+}
+
+TEST(Hexahedra, ValuesAtTheCentre) {
+  std::vector<double> hex8 = shape_at(kHex8, {0.0, 0.0, 0.0});
+  for (double v : hex8) EXPECT_EQ(v, 0.125);
+  std::vector<double> hex20 = shape_at(kHex20, {0.0, 0.0, 0.0});
+  for (int j = 0; j < 20; ++j) EXPECT_EQ(hex20[j], j < 8 ? -0.25 : 0.25) << j + 1;
+}
+
+TEST(Hexahedra, StatedPoints) {
+  auto [centre, w37] = point(ebhe20, 37);
+  EXPECT_EQ(centre, (std::vector<double>{0.0, 0.0, 0.0}));
+  EXPECT_EQ(w37, 0.7023319615912208);
+  auto [toward3, w12] = point(ebhe8, 12);
+  EXPECT_EQ(toward3, (std::vector<double>{0.1, 0.1, -0.1}));
+  EXPECT_EQ(w12, 0.0);
+}
+
+TEST(Hexahedra, Hex8RowOneOnlyWithoutZeroing) {
+  // Options 1 and 7 write res(1, 1..8) at stride ldres, option 2 rows 1..3:
+  // nothing else, and nothing zeroed.
+  for (int option : {EBOPT_SHAPE, EBOPT_LOWER, EBOPT_DERIV}) {
+    Args a;
+    a.iopt = option;
+    a.ldres = 4;
+    a.xi = {0.3, -0.7, 0.45};
+    DoubleCanary res(40);
+    ASSERT_EQ(a.run(ebhe8, res.data()), 0);
+    const int rows = option == EBOPT_DERIV ? 3 : 1;
+    std::vector<std::size_t> expected;
+    for (int j = 0; j < 8; ++j)
+      for (int r = 0; r < rows; ++r) expected.push_back(r + j * 4);
+    EXPECT_EQ(res.written(), expected) << option;
+  }
+  const auto shape = evaluate(ebhe8, EBOPT_SHAPE, 0, 8, 2, 0, {0.3, -0.7, 0.45});
+  const auto lower = evaluate(ebhe8, EBOPT_LOWER, 0, 8, 2, 0, {0.3, -0.7, 0.45});
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(same_bits(shape[i], lower[i])) << i;
+}
+
+TEST(Hexahedra, Hex8ExtraFunctionsByColumnCount) {
+  struct Case {
+    int ncol;
+    std::vector<double> extra;  // res(1, 9..)
+  };
+  // 0.96 = 1 - 0.2^2, 0.91 = 1 - 0.3^2, 0.84 = 1 - 0.4^2 in double.
+  const Case cases[] = {{9, {0.96 * 0.91 * 0.84}},
+                        {11, {0.96, 0.91, 0.84}},
+                        {10, {}},
+                        {12, {}},
+                        {8, {}}};
+  for (int option : {EBOPT_SHAPE, EBOPT_LOWER}) {
+    for (const Case &t : cases) {
+      Args a;
+      a.iopt = option;
+      a.ncol = t.ncol;
+      a.xi = {0.2, 0.3, 0.4};
+      DoubleCanary res(14);
+      ASSERT_EQ(a.run(ebhe8, res.data()), 0);
+      EXPECT_EQ(res.written().size(), 8 + t.extra.size()) << t.ncol;
+      for (std::size_t k = 0; k < t.extra.size(); ++k)
+        EXPECT_EQ(res[8 + k], t.extra[k]) << t.ncol << " column " << 9 + k;
+    }
+  }
+}
+
+TEST(Hexahedra, Hex8ExtraDerivatives) {
+  // The extra functions' derivatives are those of their values.
+  for (int ncol : {9, 11}) {
+    const ElementUnderTest with_extras{"ebhe8 + extras", ebhe8, 3, ncol};
+    expect_derivatives_of_values(with_extras, {0.2, 0.3, 0.4});
+    expect_derivatives_of_values(with_extras, {-0.8, 0.55, -0.1});
+  }
+  // With 11 columns the zeros are written, not left.
+  Args a;
+  a.iopt = EBOPT_DERIV;
+  a.ncol = 11;
+  a.ldres = 3;
+  a.xi = {0.2, 0.3, 0.4};
+  DoubleCanary res(36);
+  ASSERT_EQ(a.run(ebhe8, res.data()), 0);
+  const double expected[9] = {-0.4, 0.0, 0.0, 0.0, -0.6, 0.0, 0.0, 0.0, -0.8};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(res[24 + i], expected[i]) << i;
+  EXPECT_TRUE(res.untouched(33));
+}
+
+TEST(Hexahedra, NodeCoordinates) {
+  const double corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+  for (const Hexahedron &h : hexahedra()) {
+    Args a;
+    a.iopt = EBOPT_NODES;
+    a.ncol = h.element.nodes;
+    a.ldres = 4;
+    DoubleCanary res(4 * 20 + 4);
+    ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
+    EXPECT_EQ(res.written().size(), static_cast<std::size_t>(3 * h.element.nodes));
+    for (int j = 0; j < 8; ++j)
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(res[k + 4 * j], corners[j][k]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edge and face tables by geometry.
+
+std::array<double, 3> node_at(const std::vector<double> &x, int node) {
+  return {x[3 * (node - 1)], x[3 * (node - 1) + 1], x[3 * (node - 1) + 2]};
+}
+
+int differing_coordinates(const std::array<double, 3> &p, const std::array<double, 3> &q) {
+  return (p[0] != q[0]) + (p[1] != q[1]) + (p[2] != q[2]);
+}
+
+TEST(Hexahedra, EdgeTablesByGeometry) {
+  for (const Hexahedron &h : hexahedra()) {
+    const auto x = node_coordinates(h.element);
+    std::set<std::set<int>> seen;
+    for (const auto &edge : h.edges) {
+      ASSERT_LE(edge[0], 8);
+      ASSERT_LE(edge[1], 8);
+      const auto p = node_at(x, edge[0]), q = node_at(x, edge[1]);
+      EXPECT_EQ(differing_coordinates(p, q), 1) << edge[0] << "-" << edge[1];
+      seen.insert({edge[0], edge[1]});
+      if (edge.size() == 3) {
+        const auto m = node_at(x, edge[2]);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(m[k], (p[k] + q[k]) / 2) << edge[2];
+      }
+    }
+    EXPECT_EQ(seen.size(), 12u) << h.element.name;
+  }
+}
+
+TEST(Hexahedra, FaceTablesByGeometry) {
+  for (const Hexahedron &h : hexahedra()) {
+    const auto x = node_coordinates(h.element);
+    std::set<std::pair<int, double>> planes;
+    for (const auto &face : h.faces) {
+      // All nodes on one plane of the cube.
+      int axis = -1;
+      for (int k = 0; k < 3; ++k) {
+        bool on_plane = true;
+        for (int n : face) on_plane = on_plane && node_at(x, n)[k] == node_at(x, face[0])[k];
+        if (on_plane) axis = k;
+      }
+      ASSERT_GE(axis, 0) << h.element.name;
+      const double side = node_at(x, face[0])[axis];
+      EXPECT_EQ(std::fabs(side), 1.0);
+      planes.insert({axis, side});
+      // Consecutive corners adjacent, mid-sides at their midpoints.
+      for (int k = 0; k < 4; ++k) {
+        const auto p = node_at(x, face[k]), q = node_at(x, face[(k + 1) % 4]);
+        EXPECT_EQ(differing_coordinates(p, q), 1);
+        if (face.size() == 8) {
+          const auto m = node_at(x, face[4 + k]);
+          for (int c = 0; c < 3; ++c) EXPECT_EQ(m[c], (p[c] + q[c]) / 2);
+        }
+      }
+      // The quadrilateral's (xi, eta) frame has the outward normal.
+      const auto o = node_at(x, face[0]), a = node_at(x, face[1]), b = node_at(x, face[3]);
+      const double u[3] = {a[0] - o[0], a[1] - o[1], a[2] - o[2]};
+      const double v[3] = {b[0] - o[0], b[1] - o[1], b[2] - o[2]};
+      const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                u[0] * v[1] - u[1] * v[0]};
+      EXPECT_GT(normal[axis] * side, 0.0) << h.element.name << " face " << face[0];
+      // The element restricted to the face is the quadrilateral.
+      for (const std::vector<double> &at : {std::vector<double>{0.3, -0.6},
+                                            std::vector<double>{-0.85, 0.2}})
+        expect_restriction_is_lower(h.element, h.quad, face, at);
+    }
+    EXPECT_EQ(planes.size(), 6u);
+  }
+}
+
+TEST(Hexahedra, EdgeRestrictionIsTheBar) {
+  for (const Hexahedron &h : hexahedra())
+    for (const auto &edge : h.edges)
+      for (double at : {-0.7, 0.15, 1.0}) expect_restriction_is_lower(h.element, h.bar, edge, {at});
+}
+
+// ---------------------------------------------------------------------------
+// Faces and edges through the lower routines.
+
+TEST(Hexahedra, EveryFaceAndEdgeDelegates) {
+  for (const Hexahedron &h : hexahedra()) {
+    for (int ldres : {3, 5}) {
+      const int ncol = h.element.nodes + 1;
+      for (std::size_t f = 0; f < h.faces.size(); ++f)
+        expect_delegation(h.element, static_cast<int>(f) + 1, h.quad, 1, h.faces[f],
+                          {0.3, -0.6}, ncol, ldres);
+      for (std::size_t e = 0; e < h.edges.size(); ++e)
+        expect_delegation(h.element, -static_cast<int>(e) - 1, h.bar, 0, h.edges[e],
+                          {-0.35}, ncol, ldres);
+    }
+  }
+}
+
+TEST(Hexahedra, FaceAndEdgeWriteNothingBeyondTheZeroing) {
+  for (const Hexahedron &h : hexahedra()) {
+    for (int selector : {4, -7}) {
+      for (int option : {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_NODES}) {
+        Args a;
+        a.iopt = option;
+        a.iface = selector;
+        a.ncol = h.element.nodes;
+        a.ldres = 3;
+        a.xi = {0.25, 0.5, 0.75};
+        DoubleCanary res(3 * 20 + 6);
+        ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
+        for (int i = 0; i < 3 * h.element.nodes; ++i) EXPECT_FALSE(res.untouched(i)) << i;
+        for (std::size_t i = 3 * h.element.nodes; i < res.size(); ++i)
+          EXPECT_TRUE(res.untouched(i)) << h.element.name << " option " << option << " " << i;
+        EXPECT_EQ(a.xi[2], 0.75) << "the face's coordinates only";
+        EXPECT_EQ(a.wgt, -99.0);
+      }
+    }
+  }
+}
+
+TEST(Hexahedra, StatedFaceAndEdgeValues) {
+  const auto face = evaluate(ebhe8, EBOPT_SHAPE, 3, 8, 1, 0, {0.2, 0.3});
+  const double expected_face[8] = {0.0, 0.14, 0.21, 0.0, 0.0, 0.26, 0.39, 0.0};
+  for (int j = 0; j < 8; ++j) EXPECT_DOUBLE_EQ(face[j], expected_face[j]) << j + 1;
+
+  const auto edge = evaluate(ebhe20, EBOPT_SHAPE, -1, 20, 1, 0, {0.2});
+  for (int j = 0; j < 20; ++j) {
+    const double expected = j == 0 ? -0.08 : j == 1 ? 0.12 : j == 8 ? 0.96 : 0.0;
+    EXPECT_DOUBLE_EQ(edge[j], expected) << j + 1;
+  }
+}
+
+TEST(Hexahedra, FacePointNumbersAreTheQuadrilateralsOwn) {
+  for (const Hexahedron &h : hexahedra()) {
+    Args a;
+    a.iface = 2;
+    a.ipt = 3;  // (g, -g) in both quadrilaterals
+    a.ncol = h.element.nodes;
+    std::vector<double> res(20);
+    ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
+    EXPECT_EQ(a.xi[0], 0.5773502691896258);
+    EXPECT_EQ(a.xi[1], -0.5773502691896258);
+    EXPECT_EQ(a.xi[2], 0.0);
+    EXPECT_EQ(a.wgt, 1.0);
+    const auto low = evaluate(h.quad.routine, EBOPT_SHAPE, 1, h.quad.nodes, 1, 0,
+                              {a.xi[0], a.xi[1]});
+    for (std::size_t k = 0; k < h.faces[1].size(); ++k)
+      EXPECT_TRUE(same_bits(res[h.faces[1][k] - 1], low[k]));
+  }
+}
+
+TEST(Hexahedra, FaceNodeCoordinatesGoStraightIntoRes) {
+  for (const Hexahedron &h : hexahedra()) {
+    Args a;
+    a.iopt = EBOPT_NODES;
+    a.iface = 5;
+    a.ncol = h.element.nodes;
+    a.ldres = 3;
+    DoubleCanary res(3 * 20 + 2);
+    ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
+    const auto quad_nodes = node_coordinates(h.quad);  // leading dimension 2
+    for (int i = 0; i < 3 * h.element.nodes; ++i) {
+      const double expected = i < 2 * h.quad.nodes ? quad_nodes[i] : 0.0;
+      EXPECT_EQ(res[i], expected) << h.element.name << " " << i;
+    }
+  }
+}
+
+TEST(Hexahedra, Hex8LowerOnAFaceIsTheShape) {
+  const auto lower = evaluate(ebhe8, EBOPT_LOWER, 6, 8, 2, 0, {0.4, -0.1});
+  const auto shape = evaluate(ebhe8, EBOPT_SHAPE, 6, 8, 2, 0, {0.4, -0.1});
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(same_bits(lower[i], shape[i])) << i;
+}
+
+TEST(Hexahedra, Hex8LowerOnAnEdgeIsTheBarsInvalidOption) {
+  for (int answer : {1, 0}) {
+    RecordingHandler handler;
+    handler.answer_always(answer);
+    Args a;
+    a.iopt = EBOPT_LOWER;
+    a.iface = -5;
+    a.ldres = 2;
+    a.xi = {0.3, 0.0, 0.0};
+    DoubleCanary res(18);
+    EXPECT_EQ(a.run(ebhe8, res.data(), handler.context()), answer);
+    ASSERT_EQ(handler.reports().size(), 1u);
+    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
+    EXPECT_EQ(handler.reports()[0].address, &a.iopt);
+    EXPECT_EQ(handler.reports()[0].value, EBOPT_LOWER);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(res[i], 0.0) << i;
+    EXPECT_TRUE(res.untouched(16));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Integer options.
+
+TEST(Hexahedra, FaceTableOnlyWithLeadingDimensionTwo) {
+  for (const Hexahedron &h : hexahedra()) {
+    const int per_face = static_cast<int>(h.faces[0].size());
+    for (int ldres : {2, 3}) {
+      Args a;
+      a.iopt = EBOPT_FACES;
+      a.ldres = ldres;
+      a.ipt = 0;
+      IntCanary table(50);
+      ASSERT_EQ(a.run(h.element.routine, table.as_doubles()), 0);
+      EXPECT_EQ(a.ipt, per_face);
+      if (ldres == 3) {
+        EXPECT_TRUE(table.all_untouched()) << h.element.name;
+        continue;
+      }
+      for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < per_face; ++k)
+          EXPECT_EQ(table[f * per_face + k], h.faces[f][k]) << h.element.name;
+      EXPECT_EQ(table.written().size(), static_cast<std::size_t>(6 * per_face));
+    }
+  }
+}
+
+TEST(Hexahedra, FlagsAreZeros) {
+  struct Case {
+    ElementRoutine routine;
+    int ncol;
+    std::size_t written;
+  };
+  // ebhe8 writes ncol integers, ebhe20 one per node whatever ncol is.
+  const Case cases[] = {{ebhe8, 5, 5}, {ebhe8, 8, 8}, {ebhe20, 3, 20}, {ebhe20, 24, 20}};
+  for (const Case &t : cases) {
+    Args a;
+    a.iopt = EBOPT_FLAGS;
+    a.ncol = t.ncol;
+    IntCanary flags(30);
+    ASSERT_EQ(a.run(t.routine, flags.as_doubles()), 0);
+    ASSERT_EQ(flags.written().size(), t.written) << t.ncol;
+    for (std::size_t i = 0; i < t.written; ++i) EXPECT_EQ(flags[i], 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// ebhe20's lower-order and Gauss-point functions.
+
+TEST(Hexahedra, Hex20LowerIsHex8Consecutive) {
+  for (int ncol : {20, 9, 11}) {
+    Args a;
+    a.iopt = EBOPT_LOWER;
+    a.ncol = ncol;
+    a.ldres = 3;
+    a.ipt = 18;  // (c, -c, c)
+    DoubleCanary res(70);
+    ASSERT_EQ(a.run(ebhe20, res.data()), 0);
+    EXPECT_EQ(a.xi[0], 0.7587869106393281);
+    EXPECT_EQ(a.xi[1], -0.7587869106393281);
+    EXPECT_EQ(a.xi[2], 0.7587869106393281);
+    EXPECT_EQ(a.wgt, 0.335180055401662);
+    const auto linear = evaluate(ebhe8, EBOPT_SHAPE, 0, ncol, 1, 0,
+                                 {a.xi[0], a.xi[1], a.xi[2]});
+    const std::size_t count = ncol == 9 ? 9 : ncol == 11 ? 11 : 8;
+    ASSERT_EQ(res.written().size(), count) << ncol;
+    for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(same_bits(res[i], linear[i]));
+  }
+}
+
+TEST(Hexahedra, Hex20LowerOnFacesAndEdgesAtLinearPositions) {
+  const auto faces = kFaces8;
+  const auto edges = edges8();
+  struct Case {
+    int selector;
+    std::vector<int> nodes;
+    ElementRoutine lower;
+    int lower_nodes;
+    int ipt;
+  };
+  const Case cases[] = {{4, faces[3], ebqu4, 4, 2}, {4, faces[3], ebqu4, 4, 0},
+                        {-3, edges[2], ebba2, 2, 0}, {-12, edges[11], ebba2, 2, 3}};
+  for (const Case &t : cases) {
+    Args a;
+    a.iopt = EBOPT_LOWER;
+    a.iface = t.selector;
+    a.ncol = 20;
+    a.ldres = 3;
+    a.ipt = t.ipt;
+    a.xi = {0.35, -0.45, 0.9};
+    DoubleCanary res(62);
+    ASSERT_EQ(a.run(ebhe20, res.data()), 0);
+    const auto low = evaluate(t.lower, EBOPT_SHAPE, 0, t.lower_nodes, 1, 0,
+                              {a.xi[0], a.xi[1]});
+    std::vector<double> expected(60, 0.0);
+    for (int k = 0; k < t.lower_nodes; ++k) expected[t.nodes[k] - 1] = low[k];
+    for (int i = 0; i < 60; ++i)
+      EXPECT_TRUE(same_bits(res[i], expected[i])) << t.selector << " entry " << i;
+    EXPECT_TRUE(res.untouched(60));
+    if (t.ipt != 0) {
+      EXPECT_NE(a.xi[0], 0.35) << "the lower routine's point";
+    }
+  }
+}
+
+TEST(Hexahedra, GaussPointFunctionsAreKroneckerAtTheGaussPoints) {
+  for (int k = 1; k <= 8; ++k) {
+    Args a;
+    a.iopt = EBOPT_EXTRAP;
+    a.ipt = k + 1;
+    DoubleCanary res(10);
+    ASSERT_EQ(a.run(ebhe20, res.data()), 0);
+    EXPECT_EQ(a.wgt, 1.0);
+    EXPECT_EQ(std::fabs(a.xi[0]), 0.5773502691896258);
+    ASSERT_EQ(res.written().size(), 8u);
+    for (int j = 0; j < 8; ++j) EXPECT_NEAR(res[j], j + 1 == k ? 1.0 : 0.0, 1e-15);
+  }
+}
+
+TEST(Hexahedra, GaussPointFunctionsAtTheCorner) {
+  const auto e = evaluate(ebhe20, EBOPT_EXTRAP, 0, 8, 1, 0, {1.0, 1.0, 1.0});
+  const double r3 = std::sqrt(3.0);
+  EXPECT_NEAR(e[0], std::pow(1 + r3, 3) / 8, 1e-14);
+  EXPECT_NEAR(e[7], std::pow(1 - r3, 3) / 8, 1e-15);
+  double sum = 0.0;
+  for (double v : e) sum += v;
+  EXPECT_NEAR(sum, 1.0, 1e-14);
+  // Trilinear through the Gauss points: they reproduce x*y*z.
+  const double g = 0.5773502691896258;
+  const auto at = evaluate(ebhe20, EBOPT_EXTRAP, 0, 8, 1, 0, {0.3, -0.2, 0.7});
+  double xyz = 0.0;
+  int k = 0;
+  for (double sx : {1.0, -1.0})
+    for (double sy : {1.0, -1.0})
+      for (double sz : {1.0, -1.0}) xyz += at[k++] * (sx * g) * (sy * g) * (sz * g);
+  EXPECT_NEAR(xyz, 0.3 * -0.2 * 0.7, 1e-14);
+}
+
+TEST(Hexahedra, GaussPointFunctionsOnAFaceUseXiAfterTheZeroing) {
+  Args a;
+  a.iopt = EBOPT_EXTRAP;
+  a.iface = -2;
+  a.ncol = 20;
+  a.ldres = 2;
+  a.ipt = 5;  // left to the edge routine, which is not called
+  a.xi = {0.3, -0.2, 0.7};
+  DoubleCanary res(42);
+  ASSERT_EQ(a.run(ebhe20, res.data()), 0);
+  const auto e = evaluate(ebhe20, EBOPT_EXTRAP, 0, 8, 1, 0, {0.3, -0.2, 0.7});
+  for (int i = 0; i < 40; ++i) {
+    const double expected = (i % 2 == 0 && i / 2 < 8) ? e[i / 2] : 0.0;
+    EXPECT_TRUE(same_bits(res[i], expected)) << i;
+  }
+  EXPECT_TRUE(res.untouched(40));
+  EXPECT_EQ(a.xi[0], 0.3);
+  EXPECT_EQ(a.wgt, -99.0);
+}
+
+// ---------------------------------------------------------------------------
+// Errors and aborts.
+
+TEST(Hexahedra, SelectorOutOfRange) {
+  for (const Hexahedron &h : hexahedra()) {
+    for (int bad : {7, -13, 100}) {
+      RecordingHandler abort;
+      Args a;
+      a.iface = bad;
+      a.ipt = 2;
+      a.ncol = h.element.nodes;
+      DoubleCanary res(20);
+      EXPECT_EQ(a.run(h.element.routine, res.data(), abort.context()), 1);
+      ASSERT_EQ(abort.reports().size(), 1u);
+      EXPECT_EQ(abort.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
+      EXPECT_EQ(abort.reports()[0].length, 30);
+      EXPECT_EQ(abort.reports()[0].value, bad);
+      EXPECT_EQ(abort.reports()[0].address, &a.iface);
+      EXPECT_TRUE(res.all_untouched());
+      EXPECT_EQ(a.xi[0], 0.0);
+      EXPECT_EQ(a.wgt, -99.0);
+
+      // Still out of range after "go on": stop, writing nothing.
+      RecordingHandler leaves;
+      leaves.answer_always(0);
+      EXPECT_EQ(a.run(h.element.routine, res.data(), leaves.context()), 1);
+      EXPECT_TRUE(res.all_untouched());
+      EXPECT_EQ(a.wgt, -99.0);
+
+      // Corrected in place: the call goes on with the element itself.
+      RecordingHandler corrects;
+      corrects.then(Answer{0, 0});
+      EXPECT_EQ(a.run(h.element.routine, res.data(), corrects.context()), 0);
+      EXPECT_EQ(a.iface, 0);
+      EXPECT_EQ(a.wgt, 1.0);
+      EXPECT_EQ(res.written().size(), static_cast<std::size_t>(h.element.nodes));
+    }
+    for (int good : {6, -12}) {
+      Args a;
+      a.iface = good;
+      a.ncol = h.element.nodes;
+      std::vector<double> res(20);
+      EXPECT_EQ(a.run(h.element.routine, res.data()), 0) << good;
+    }
+  }
+}
+
+TEST(Hexahedra, InvalidOptionPerRoutine) {
+  struct Case {
+    ElementRoutine routine;
+    int iopt;
+    const char *message;
+  };
+  const Case cases[] = {
+      {ebhe8, 0, "INVALID OPTION NUMBER"},     {ebhe8, 4, "INVALID OPTION NUMBER"},
+      {ebhe8, 8, "INVALID OPTION NUMBER"},     {ebhe8, -1, "INVALID OPTION NUMBER"},
+      {ebhe20, 0, "INVALID NUMBER OF OPTION"}, {ebhe20, 8, "INVALID NUMBER OF OPTION"},
+      {ebhe20, -3, "INVALID NUMBER OF OPTION"},
+  };
+  for (const Case &t : cases) {
+    for (int answer : {1, 0}) {
+      for (int selector : {0, 2}) {
+        RecordingHandler handler;
+        handler.answer_always(answer);
+        Args a;
+        a.iopt = t.iopt;
+        a.iface = selector;
+        a.ipt = 2;
+        a.ncol = 6;
+        a.ldres = 2;
+        DoubleCanary res(14);
+        EXPECT_EQ(a.run(t.routine, res.data(), handler.context()), answer);
+        ASSERT_EQ(handler.reports().size(), 1u);
+        EXPECT_EQ(handler.reports()[0].text, t.message);
+        EXPECT_EQ(handler.reports()[0].length, static_cast<int>(std::string(t.message).size()));
+        EXPECT_EQ(handler.reports()[0].value, t.iopt);
+        EXPECT_EQ(handler.reports()[0].address, &a.iopt);
+        if (selector == 0) {
+          // The point lookup comes before the option.
+          EXPECT_TRUE(res.all_untouched());
+          EXPECT_EQ(a.xi[0], 0.5773502691896258);
+          EXPECT_EQ(a.wgt, 1.0);
+        } else {
+          // The zeroing of ldres * ncol comes before the option.
+          EXPECT_EQ(res.written().size(), 12u);
+          for (int i = 0; i < 12; ++i) EXPECT_EQ(res[i], 0.0);
+          EXPECT_EQ(a.wgt, -99.0);
+        }
+      }
+    }
+  }
+}
+
+TEST(Hexahedra, PointBeyondTheTableStopsWithoutWriting) {
+  struct Case {
+    ElementRoutine routine;
+    int ipt;
+  };
+  const Case cases[] = {{ebhe8, 18}, {ebhe8, -1}, {ebhe20, 51}, {ebhe20, -2}};
+  for (const Case &t : cases) {
+    for (int option : {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_NODES}) {
+      RecordingHandler handler;
+      Args a;
+      a.iopt = option;
+      a.ipt = t.ipt;
+      a.xi = {0.1, 0.2, 0.3};
+      DoubleCanary res(60);
+      EXPECT_EQ(a.run(t.routine, res.data(), handler.context()), 1) << t.ipt;
+      EXPECT_TRUE(handler.reports().empty()) << "not reported";
+      EXPECT_TRUE(res.all_untouched());
+      EXPECT_EQ(a.xi[0], 0.1);
+      EXPECT_EQ(a.wgt, -99.0);
+    }
+  }
+  // The last rows are in the table.
+  EXPECT_EQ(point(ebhe8, 17).first, (std::vector<double>{-0.1, 0.1, 0.1}));
+  EXPECT_EQ(point(ebhe20, 50).second, 0.1714677640603566);
+}
+
+TEST(Hexahedra, NestedAbortIsPassedUp) {
+  struct Case {
+    ElementRoutine routine;
+    int iopt, iface, ipt;
+  };
+  // Point numbers beyond the bars' tables, reported by the bar.
+  const Case cases[] = {{ebhe8, EBOPT_SHAPE, -4, 4},
+                        {ebhe8, EBOPT_DERIV, -9, -1},
+                        {ebhe20, EBOPT_SHAPE, -6, 7},
+                        {ebhe20, EBOPT_LOWER, -6, 4}};
+  for (const Case &t : cases) {
+    RecordingHandler handler;
+    Args a;
+    a.iopt = t.iopt;
+    a.iface = t.iface;
+    a.ipt = t.ipt;
+    a.ncol = 20;
+    a.ldres = 1;
+    DoubleCanary res(22);
+    EXPECT_EQ(a.run(t.routine, res.data(), handler.context()), 1);
+    ASSERT_EQ(handler.reports().size(), 1u) << "reported once, by the bar";
+    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
+    EXPECT_EQ(handler.reports()[0].address, &a.ipt);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(res[i], 0.0) << "the zeroing stays";
+    EXPECT_TRUE(res.untouched(20));
+  }
+}
+
+}  // namespace
