@@ -1,14 +1,48 @@
 // Vector routines of the stand-in kernel: zeroing, copying and y += a*x with
 // an increment per vector, offsets (k-1)*inc for k = 1..n.
+//
+// e_daxpy with unit increments, the element library's block assembly, runs
+// in vector registers, with an AVX2 path chosen by the dynamic linker on
+// CPUs that have it (an indirect function, see frame/dispatch.hpp). Every
+// path forms the rounded product a*x(k) and then the rounded sum, as the
+// element-wise loop does, and falls back to that loop where x and y
+// overlap so that a register would read entries not yet updated; results
+// are the same bits on every path. Zeroing and contiguous copying go
+// through the C library's memset and memmove, which pick their own paths.
 #include "zunvek_kernel.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#include "frame/dispatch.hpp"
+#include "kernel/paths.hpp"
 
 namespace {
 
-inline std::ptrdiff_t offset(int k, int inc) {
-  return static_cast<std::ptrdiff_t>(k) * inc;
+using Index = std::ptrdiff_t;
+
+inline Index offset(Index k, Index inc) { return k * inc; }
+
+// The element-wise definition, k ascending, for any increments and any
+// overlap of x and y.
+void axpy_in_order(Index n, double a, const double *x, Index incx, double *y,
+                   Index incy) noexcept {
+  for (Index k = 0; k < n; ++k) {
+    y[offset(k, incy)] = y[offset(k, incy)] + a * x[offset(k, incx)];
+  }
+}
+
+// e_daxpy on one path: unit increments in registers, anything else in
+// order.
+template <void (*Unit)(Index, double, const double *, double *) noexcept>
+void axpy_on(const int *n, const double *a, const double *x, const int *incx,
+             double *y, const int *incy) noexcept {
+  if (*incx == 1 && *incy == 1) {
+    Unit(*n, *a, x, y);
+  } else {
+    axpy_in_order(*n, *a, x, *incx, y, *incy);
+  }
 }
 
 }  // namespace
@@ -16,17 +50,19 @@ inline std::ptrdiff_t offset(int k, int inc) {
 extern "C" void e_dzero(const int *n, double *x, const int *incx) noexcept {
   const int count = *n;
   const int inc = *incx;
+  if (count < 1) return;
+  // +0.0 is the all-zero word.
   if (inc == 1) {
-    for (int k = 0; k < count; ++k) x[k] = 0.0;
+    std::memset(x, 0, static_cast<std::size_t>(count) * sizeof(double));
     return;
   }
-  for (int k = 0; k < count; ++k) x[offset(k, inc)] = 0.0;
+  for (Index k = 0; k < count; ++k) x[offset(k, inc)] = 0.0;
 }
 
 extern "C" void e_izero(const int *n, int *ix, const int *incx) noexcept {
   const int count = *n;
   const int inc = *incx;
-  for (int k = 0; k < count; ++k) ix[offset(k, inc)] = 0;
+  for (Index k = 0; k < count; ++k) ix[offset(k, inc)] = 0;
 }
 
 extern "C" void e_dcopy(const int *n, const double *x, const int *incx,
@@ -44,7 +80,7 @@ extern "C" void e_dcopy(const int *n, const double *x, const int *incx,
     if (count > 0) std::memmove(dst, src, static_cast<std::size_t>(count) * word);
     return;
   }
-  for (int k = 0; k < count; ++k) {
+  for (Index k = 0; k < count; ++k) {
     std::memcpy(dst + offset(k, iny) * word, src + offset(k, inx) * word, word);
   }
 }
@@ -54,20 +90,20 @@ extern "C" void e_icopy(const int *n, const int *ix, const int *incx, int *iy,
   const int count = *n;
   const int inx = *incx;
   const int iny = *incy;
-  for (int k = 0; k < count; ++k) iy[offset(k, iny)] = ix[offset(k, inx)];
+  for (Index k = 0; k < count; ++k) iy[offset(k, iny)] = ix[offset(k, inx)];
 }
 
+#if ZUNVEK_DISPATCH_AVX2
+extern "C" {
+ZUNVEK_RESOLVER static decltype(&e_daxpy) zunvek_resolve_e_daxpy() noexcept {
+  return zunvek::dispatch::avx2_active() ? &axpy_on<zunvek::avx2::kernel::axpy_unit>
+                                         : &axpy_on<zunvek::generic::kernel::axpy_unit>;
+}
+}
+extern "C" decltype(e_daxpy) e_daxpy __attribute__((ifunc("zunvek_resolve_e_daxpy")));
+#else
 extern "C" void e_daxpy(const int *n, const double *a, const double *x,
                         const int *incx, double *y, const int *incy) noexcept {
-  const int count = *n;
-  const double alpha = *a;
-  const int inx = *incx;
-  const int iny = *incy;
-  if (inx == 1 && iny == 1) {
-    for (int k = 0; k < count; ++k) y[k] = y[k] + alpha * x[k];
-    return;
-  }
-  for (int k = 0; k < count; ++k) {
-    y[offset(k, iny)] = y[offset(k, iny)] + alpha * x[offset(k, inx)];
-  }
+  axpy_on<zunvek::generic::kernel::axpy_unit>(n, a, x, incx, y, incy);
 }
+#endif

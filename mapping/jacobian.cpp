@@ -1,8 +1,10 @@
 // Jacobian assembly of a block: jac(e, i, j) = sum over nodes k of
 // dnat(i, k) * coor(e, j, k), accumulated node by node from zero through the
-// kernel's vector update, and ebujac = assembly, then inversion.
+// kernel's vector update, and ebujac = assembly, then inversion (one body
+// per instruction-set path, mapping/paths.hpp).
 #include "frame/kernel_calls.hpp"
 #include "mapping/block.hpp"
+#include "mapping/routines.hpp"
 #include "zunvek_elem.h"
 
 using namespace zunvek;
@@ -32,9 +34,8 @@ extern "C" void ebuja0(const int *nel, const int *ndim, const int *nnode,
   }
 }
 
-extern "C" void ebujac(const int *nel, const int *ndim, const int *nnode,
-                       const double *coor, const double *dnat, double *jac,
-                       double *det) noexcept {
-  ebuja0(nel, ndim, nnode, coor, dnat, jac);
-  ebuinj(nel, ndim, jac, det);
-}
+ZUNVEK_DISPATCHED(mapping, ebujac,
+                  (const int *nel, const int *ndim, const int *nnode,
+                   const double *coor, const double *dnat, double *jac,
+                   double *det),
+                  (nel, ndim, nnode, coor, dnat, jac, det));

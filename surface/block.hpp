@@ -1,6 +1,6 @@
-// Blocks of surface elements: the layout every surface routine shares and
-// the steps that more than one of them takes (the tangent sums, the cross
-// product, the guarded normalisation).
+// Blocks of surface elements, element by element: the layout and the steps
+// of ebicno, which keeps its sums in locals and runs element after element
+// (the block passes of the other routines are in surface/paths.hpp).
 //
 // Per-element arrays keep the element index first and fastest with the
 // block size n as leading dimension, three rows per column: component c of
@@ -60,25 +60,5 @@ inline double length(const Vec3 &v) noexcept {
 inline Vec3 scaled(const Vec3 &v, double f) noexcept {
   return {v.x * f, v.y * f, v.z * f};
 }
-
-// Unit vector by the guarded rule: multiplied by 1/L when L > 0, otherwise
-// by L itself, which is zero, so a zero vector stays zero. No tolerance.
-inline Vec3 guarded_unit(const Vec3 &v) noexcept {
-  const double l = length(v);
-  const double f = l > 0.0 ? 1.0 / l : l;
-  return scaled(v, f);
-}
-
-// Columns 1 and 2 of `frame` := t1 and t2 of every element: zeroed, then
-// dnat(1, j) * coor(i, c, j) and dnat(2, j) * coor(i, c, j) added node by
-// node, the element loop innermost. Writes nothing when n < 1.
-void accumulate_tangents(Index n, Index ldder, Index nnode, const double *coor,
-                         const double *dnat, double *frame) noexcept;
-
-// Column 3 of `frame` := column 1 x column 2, for every element.
-void cross_tangents(Index n, double *frame) noexcept;
-
-// Column m of `frame` made a unit vector by the guarded rule, every element.
-void normalise_guarded(Index n, double *frame, Index m) noexcept;
 
 }  // namespace zunvek::surface

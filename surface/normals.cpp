@@ -1,8 +1,10 @@
 // Tangents and unit normals of a block of surface elements at one natural
 // point. ebicno returns the normal only and treats a cross product shorter
 // than 1e-50 as zero; ebimno returns the tangents with the normal and gives
-// a zero normal only for an exactly zero cross product.
+// a zero normal only for an exactly zero cross product (one body per
+// instruction-set path, surface/paths.hpp).
 #include "surface/block.hpp"
+#include "surface/routines.hpp"
 #include "zunvek_elem.h"
 
 using namespace zunvek::surface;
@@ -41,11 +43,7 @@ extern "C" void ebicno(const int *nel, const int *ldder, const int *nnode,
   }
 }
 
-extern "C" void ebimno(const int *nel, const int *ldder, const int *nnode,
-                       const double *coor, const double *dnat,
-                       double *frame) noexcept {
-  const Index n = *nel;
-  accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
-  cross_tangents(n, frame);
-  normalise_guarded(n, frame, 2);
-}
+ZUNVEK_DISPATCHED(surface, ebimno,
+                  (const int *nel, const int *ldder, const int *nnode,
+                   const double *coor, const double *dnat, double *frame),
+                  (nel, ldder, nnode, coor, dnat, frame));

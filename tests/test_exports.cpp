@@ -89,7 +89,8 @@ TEST(Exports, DynamicSymbolsAreExactlyListedRoutines) {
   for (const auto &[type, name] : dynamic) {
     if (type == 'A') continue;  // version nodes
     EXPECT_TRUE(listed.count(name)) << "exported but not listed: " << name;
-    EXPECT_EQ(type, 'T') << name << " is not a text symbol";
+    // 'i': an indirect function, the routine chosen per CPU at binding.
+    EXPECT_TRUE(type == 'T' || type == 'i') << name << " is not a text symbol";
   }
 }
 
@@ -97,8 +98,8 @@ TEST(Exports, EveryBuiltRoutineIsExported) {
   // A listed routine that exists anywhere in the library's symbol table has
   // been built; it must then be in the dynamic table as well.
   const auto listed = export_list();
-  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWw");
-  const auto exported = names_of(symbols("-D --defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "T");
+  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWwi");
+  const auto exported = names_of(symbols("-D --defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "Ti");
   for (const std::string &name : listed) {
     if (defined.count(name)) {
       EXPECT_TRUE(exported.count(name)) << "built but not exported: " << name;
@@ -112,7 +113,7 @@ TEST(Exports, EveryBuiltRoutineIsExported) {
 TEST(Exports, KernelIsImportedNotContained) {
   const auto dynamic = symbols("-D", ZUNVEK_ELEM_LIBRARY_FILE);
   const auto undefined = names_of(dynamic, "U");
-  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWw");
+  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWwi");
   for (const std::string &name : kKernelNames) {
     EXPECT_FALSE(defined.count(name)) << "kernel routine linked in: " << name;
   }
@@ -129,7 +130,7 @@ TEST(Exports, KernelIsImportedNotContained) {
 }
 
 TEST(Exports, KernelExportsItsNineRoutinesOnly) {
-  const auto dynamic = names_of(symbols("-D --defined-only", ZUNVEK_KERNEL_LIBRARY_FILE), "TtWwDdBbRrVv");
+  const auto dynamic = names_of(symbols("-D --defined-only", ZUNVEK_KERNEL_LIBRARY_FILE), "TtWwiDdBbRrVv");
   EXPECT_EQ(dynamic, kKernelNames);
 }
 

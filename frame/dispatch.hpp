@@ -1,0 +1,72 @@
+// Instruction-set paths of the block routines. The hot code of the mapping
+// and surface routines exists twice, compiled from one source: for the
+// x86-64 baseline (namespace zunvek::generic) and for AVX2 (zunvek::avx2).
+// Each exported routine is an indirect function: the dynamic linker asks
+// the resolver once, when it binds the name, and from then on calls the
+// chosen path directly; nothing of ours runs at load and nothing is stored.
+//
+// Both paths perform the same IEEE operations in the same order on every
+// element (no fused multiply-add: the AVX2 path is not allowed FMA and the
+// build forbids contraction), so a result does not depend on the path.
+//
+// The resolver asks the C library which features are active, so masking
+// AVX2 through the C library's hardware-capability tunable selects the
+// baseline path: the test of the paths relies on that.
+//
+// Elsewhere (no ELF indirect functions, another compiler, another CPU
+// family) only the generic path is built and the exported routines forward
+// to it.
+#pragma once
+
+#include <cstddef>  // defines the C library's identification macros
+
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GLIBC__) && \
+    defined(__GNUC__) && !defined(__clang__) &&                      \
+    __has_include(<sys/platform/x86.h>)
+#define ZUNVEK_DISPATCH_AVX2 1
+#include <sys/platform/x86.h>
+#else
+#define ZUNVEK_DISPATCH_AVX2 0
+#endif
+
+#if ZUNVEK_DISPATCH_AVX2
+
+// Resolvers may run before the sanitizers' runtime is set up: nothing in
+// them is instrumented.
+#define ZUNVEK_RESOLVER \
+  __attribute__((no_sanitize_address, no_sanitize_undefined, unused))
+
+namespace zunvek::dispatch {
+
+// AVX2 is usable: the CPU has it, the system saves its registers, and it
+// has not been masked. Read from the C library's feature table (the same
+// answer for every caller, so it needs no caching).
+ZUNVEK_RESOLVER inline bool avx2_active() noexcept {
+  constexpr unsigned kBitsPerLeaf = 4 * 32;
+  const cpuid_feature *leaf = __x86_get_cpuid_feature_leaf(x86_cpu_AVX2 / kBitsPerLeaf);
+  const unsigned bit = x86_cpu_AVX2 % kBitsPerLeaf;
+  return ((leaf->active_array[bit / 32] >> (bit % 32)) & 1u) != 0;
+}
+
+}  // namespace zunvek::dispatch
+
+// Defines the exported routine `name` as the indirect function that picks
+// zunvek::avx2::family::name or zunvek::generic::family::name. `params` and
+// `args` (parenthesised) are used only where there is a single path.
+#define ZUNVEK_DISPATCHED(family, name, params, args)                          \
+  extern "C" {                                                              \
+  ZUNVEK_RESOLVER static decltype(&zunvek::generic::family::name)           \
+      zunvek_resolve_##name() noexcept {                                    \
+    return zunvek::dispatch::avx2_active() ? &zunvek::avx2::family::name    \
+                                           : &zunvek::generic::family::name; \
+  }                                                                         \
+  }                                                                         \
+  extern "C" decltype(zunvek::generic::family::name) name                   \
+      __attribute__((ifunc("zunvek_resolve_" #name)))
+
+#else
+
+#define ZUNVEK_DISPATCHED(family, name, params, args) \
+  extern "C" void name params noexcept { zunvek::generic::family::name args; }
+
+#endif

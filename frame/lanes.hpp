@@ -1,0 +1,167 @@
+// Lanes: consecutive elements of a block side by side in one vector
+// register, for the loops that run down the block's columns. Part of a
+// path's translation unit (see frame/dispatch.hpp): it is included after
+// the unit has defined ZUNVEK_PATH (the path's namespace) and ZUNVEK_LANES
+// (doubles per register) and, for AVX2, switched the target, so that
+// everything here is compiled for that path alone and nothing of one path
+// can be merged into the other by the linker. The standard headers it
+// needs come first, before the switch (see frame/path_prelude.hpp).
+//
+// A step is written once as a template over V, used with V = Lanes for
+// whole registers and V = double for the elements left over: both perform
+// the same IEEE operations in the same order, so an element's bits depend
+// neither on the path nor on where it falls in the block. Selections are
+// blends, never branches, and a value that the formula would not compute
+// for an element (a division in a lane whose result is discarded) is fed a
+// harmless operand, so that the vector code raises no floating-point
+// exception the element-wise formula would not.
+
+#if !defined(ZUNVEK_PATH) || !defined(ZUNVEK_LANES)
+#error "frame/lanes.hpp is part of a path's translation unit"
+#endif
+
+namespace zunvek::ZUNVEK_PATH {
+
+using Index = std::ptrdiff_t;
+
+inline constexpr int kLanes = ZUNVEK_LANES;
+
+typedef double Lanes __attribute__((vector_size(8 * ZUNVEK_LANES)));
+// The same register at any address a double may have.
+typedef double LanesAt __attribute__((vector_size(8 * ZUNVEK_LANES), aligned(8), may_alias));
+// What comparing lanes gives: all ones where true.
+using LaneMask = decltype(Lanes{} > Lanes{});
+
+template <typename V>
+inline V load(const double *at) noexcept {
+  if constexpr (std::is_same_v<V, double>) {
+    return *at;
+  } else {
+    return *reinterpret_cast<const LanesAt *>(at);
+  }
+}
+
+inline void store(double *at, double v) noexcept { *at = v; }
+inline void store(double *at, Lanes v) noexcept { *reinterpret_cast<LanesAt *>(at) = v; }
+
+// c in every lane (not c + 0, which would turn -0 into +0).
+template <typename V>
+inline V splat(double c) noexcept {
+  if constexpr (std::is_same_v<V, double>) {
+    return c;
+  } else {
+#if ZUNVEK_LANES == 4
+    return Lanes{c, c, c, c};
+#elif ZUNVEK_LANES == 2
+    return Lanes{c, c};
+#else
+#error "two or four lanes"
+#endif
+  }
+}
+
+inline double select(bool take_a, double a, double b) noexcept { return take_a ? a : b; }
+inline Lanes select(LaneMask take_a, Lanes a, Lanes b) noexcept { return take_a ? a : b; }
+
+// Lane l of a mask (l = 0 for a single element).
+inline bool lane_set(bool mask, int) noexcept { return mask; }
+inline bool lane_set(LaneMask mask, int l) noexcept { return mask[l] != 0; }
+
+// The correctly rounded square root, lane by lane.
+inline double square_root(double v) noexcept { return __builtin_sqrt(v); }
+inline Lanes square_root(Lanes v) noexcept {
+#if ZUNVEK_LANES == 4
+  return _mm256_sqrt_pd(v);
+#elif defined(__SSE2__)
+  return _mm_sqrt_pd(v);
+#else
+  return Lanes{__builtin_sqrt(v[0]), __builtin_sqrt(v[1])};
+#endif
+}
+
+// |v|: the sign bit cleared, everything else kept, as fabs does.
+inline double magnitude(double v) noexcept { return __builtin_fabs(v); }
+inline Lanes magnitude(Lanes v) noexcept {
+  const LaneMask sign = (LaneMask)splat<Lanes>(-0.0);
+  return (Lanes)((LaneMask)v & ~sign);
+}
+
+// Two registers side by side, the step of the block loops: 2 * kLanes
+// elements, with AVX2 one whole 64-byte cache line of every column. A loop
+// that reads or writes many columns at once (3 per node for coor) then
+// finishes each line it touches in one step; with half lines, a block size
+// that is a power of two would put all those columns in the same cache
+// set, and every line would be evicted before its second half is used.
+struct Twin {
+  Lanes lo, hi;
+};
+struct TwinMask {
+  LaneMask lo, hi;
+};
+
+#define ZUNVEK_TWIN_ARITHMETIC(op)                                                    \
+  inline Twin operator op(Twin a, Twin b) noexcept { return {a.lo op b.lo, a.hi op b.hi}; } \
+  inline Twin operator op(Twin a, double b) noexcept { return {a.lo op b, a.hi op b}; }     \
+  inline Twin operator op(double a, Twin b) noexcept { return {a op b.lo, a op b.hi}; }
+ZUNVEK_TWIN_ARITHMETIC(+)
+ZUNVEK_TWIN_ARITHMETIC(-)
+ZUNVEK_TWIN_ARITHMETIC(*)
+ZUNVEK_TWIN_ARITHMETIC(/)
+#undef ZUNVEK_TWIN_ARITHMETIC
+
+inline Twin operator-(Twin a) noexcept { return {-a.lo, -a.hi}; }
+
+#define ZUNVEK_TWIN_COMPARISON(op)                                                    \
+  inline TwinMask operator op(Twin a, Twin b) noexcept { return {a.lo op b.lo, a.hi op b.hi}; }
+ZUNVEK_TWIN_COMPARISON(<)
+ZUNVEK_TWIN_COMPARISON(<=)
+ZUNVEK_TWIN_COMPARISON(>)
+ZUNVEK_TWIN_COMPARISON(>=)
+ZUNVEK_TWIN_COMPARISON(==)
+ZUNVEK_TWIN_COMPARISON(!=)
+#undef ZUNVEK_TWIN_COMPARISON
+
+inline TwinMask operator&(TwinMask a, TwinMask b) noexcept { return {a.lo & b.lo, a.hi & b.hi}; }
+inline TwinMask operator|(TwinMask a, TwinMask b) noexcept { return {a.lo | b.lo, a.hi | b.hi}; }
+
+template <>
+inline Twin load<Twin>(const double *at) noexcept {
+  return {load<Lanes>(at), load<Lanes>(at + kLanes)};
+}
+inline void store(double *at, Twin v) noexcept {
+  store(at, v.lo);
+  store(at + kLanes, v.hi);
+}
+template <>
+inline Twin splat<Twin>(double c) noexcept {
+  return {splat<Lanes>(c), splat<Lanes>(c)};
+}
+inline Twin select(TwinMask take_a, Twin a, Twin b) noexcept {
+  return {select(take_a.lo, a.lo, b.lo), select(take_a.hi, a.hi, b.hi)};
+}
+inline bool lane_set(TwinMask mask, int l) noexcept {
+  return l < kLanes ? lane_set(mask.lo, l) : lane_set(mask.hi, l - kLanes);
+}
+inline Twin square_root(Twin v) noexcept { return {square_root(v.lo), square_root(v.hi)}; }
+inline Twin magnitude(Twin v) noexcept { return {magnitude(v.lo), magnitude(v.hi)}; }
+
+// Elements per step of the block loops.
+inline constexpr int kStep = 2 * kLanes;
+
+// Node columns that one step of a sum over nodes reads, besides the one or
+// two columns it accumulates in. When the block size is a power of two,
+// all columns of a block array fall into the same cache set; a step that
+// touched more lines of one set than it has ways (8 on current x86-64
+// cores) would evict them before use.
+inline constexpr int kNodesPerStep = 6;
+
+// Runs step(V{}, e) for every element e of a block of n: V = Twin for
+// kStep elements at a time, then V = double for each element left over.
+template <typename Step>
+inline void for_each_element(Index n, Step &&step) noexcept {
+  Index e = 0;
+  for (; e + kStep <= n; e += kStep) step(Twin{}, e);
+  for (; e < n; ++e) step(0.0, e);
+}
+
+}  // namespace zunvek::ZUNVEK_PATH

@@ -1,0 +1,43 @@
+// Weighted sums over the nodes of every element of a block (path code:
+// part of a path's translation unit, see frame/lanes.hpp): the global
+// position of a point (ebux) and the interpolated vectors of ebib3r.
+
+#if !defined(ZUNVEK_PATH)
+#error "frame/node_sums.hpp is part of a path's translation unit"
+#endif
+
+namespace zunvek::ZUNVEK_PATH {
+
+// out(e, c) = vectors(e, c, k) * weight(k) + out(e, c) for c = 1..3 and
+// k = 1..nodes in ascending order, on the sums already in out (nel, 3);
+// vectors is (nel, 3, nodes). With SkipZero, nodes whose weight is exactly
+// zero are left out. Each step keeps its sum in registers over up to
+// kNodesPerStep nodes, then stores it back, so that it reads few enough
+// columns at a time whatever the block size.
+template <bool SkipZero>
+void add_weighted_nodes(Index n, Index nodes, const double *vectors, const double *weights,
+                        double *out) noexcept {
+  for (Index c = 0; c < 3; ++c) {
+    double *sums = out + c * n;
+    Index next = 0;
+    while (next < nodes) {
+      Index chosen[kNodesPerStep];
+      int count = 0;
+      for (; next < nodes && count < kNodesPerStep; ++next) {
+        if (!SkipZero || weights[next] != 0.0) chosen[count++] = next;
+      }
+      if (count == 0) break;
+      for_each_element(n, [&](auto lanes, Index e) {
+        using V = decltype(lanes);
+        V sum = load<V>(sums + e);
+        for (int m = 0; m < count; ++m) {
+          const Index k = chosen[m];
+          sum = load<V>(vectors + (c + 3 * k) * n + e) * splat<V>(weights[k]) + sum;
+        }
+        store(sums + e, sum);
+      });
+    }
+  }
+}
+
+}  // namespace zunvek::ZUNVEK_PATH
