@@ -10,16 +10,15 @@ find_package(LAPACK QUIET)
 if(NOT LAPACK_FOUND)
   set(ZUNVEK_WINDOWS_LAPACK_DLL "liblapack.dll" CACHE STRING
       "DLL that provides LAPACK to ZUNVEKMathKernel.dll on Windows")
-  get_filename_component(compiler_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
-  string(REGEX REPLACE "g\\+\\+(-[^/]*)?$" "" tool_prefix "${CMAKE_CXX_COMPILER}")
-  find_program(ZUNVEK_DLLTOOL NAMES "${tool_prefix}dlltool" dlltool
-               HINTS "${compiler_dir}" REQUIRED)
+  if(NOT CMAKE_DLLTOOL)
+    message(FATAL_ERROR "no dlltool to make the LAPACK import library with")
+  endif()
   set(import_def "${PROJECT_BINARY_DIR}/lapack-import/lapack.def")
   set(import_lib "${PROJECT_BINARY_DIR}/lapack-import/liblapack.dll.a")
   file(WRITE "${import_def}"
        "LIBRARY ${ZUNVEK_WINDOWS_LAPACK_DLL}\nEXPORTS\n    dgetrf_\n    dgetri_\n    dspev_\n")
   execute_process(
-    COMMAND "${ZUNVEK_DLLTOOL}" -d "${import_def}" -l "${import_lib}"
+    COMMAND "${CMAKE_DLLTOOL}" -d "${import_def}" -l "${import_lib}"
             -D "${ZUNVEK_WINDOWS_LAPACK_DLL}"
     RESULT_VARIABLE dlltool_result)
   if(NOT dlltool_result EQUAL 0)
