@@ -41,6 +41,8 @@ static const struct element elements[] = {
     {"ebqu9", ebqu9, 2, 9, {0.3, 0.2, 0}, 6, 9, 4.0},
     {"ebte4", ebte4, 3, 4, {0.1, 0.2, 0.3}, 2, 4, 1.0 / 6.0},
     {"ebte10", ebte10, 3, 10, {0.1, 0.2, 0.3}, 6, 15, 1.0 / 6.0},
+    {"ebwe6", ebwe6, 3, 6, {0.2, 0.3, 0.4}, 4, 6, 1.0},
+    {"ebwe15", ebwe15, 3, 15, {0.2, 0.3, 0.4}, 8, 9, 1.0},
     {"ebhe8", ebhe8, 3, 8, {0.2, 0.3, 0.4}, 2, 8, 8.0},
     {"ebhe20", ebhe20, 3, 20, {0.2, 0.3, 0.4}, 24, 27, 8.0},
 };
@@ -98,6 +100,61 @@ static double integrate_power(int first, int count, int k) {
   return sum;
 }
 
+/* Area of a curved 8-node quadrilateral and volume of the 20-node hexahedron
+ * that extrudes it by 1, through ebudnx with the 3 x 3 (x 3) Gauss points'
+ * weights: the top edge is the parabola y = 1 + (1 - (x - 1)^2) / 2 over
+ * [0, 2], so both measures are exactly 8/3. Returns the failed checks. */
+static const double patch_xy[8][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1},
+                                      {1, 0}, {2, 0.5}, {1, 1.5}, {0, 0.5}};
+
+static double mapped_measure(const struct element *e, int first, int count,
+                             const double *coor) {
+  const int nel = 1, ndim = e->dim, nnode = e->nodes, nfun = e->nodes;
+  double measure = 0.0;
+  for (int p = first; p < first + count; ++p) {
+    double xi[3] = {0, 0, 0}, wgt = 0.0, dnat[3 * 20], dglob[3 * 20];
+    double jac[9], det = 0.0;
+    if (evaluate(e, EBOPT_DERIV, p, xi, &wgt, dnat, ndim)) return NAN;
+    ebudnx(&nel, &ndim, &nnode, &nfun, coor, dnat, dglob, jac, &det);
+    measure += wgt * det;
+  }
+  return measure;
+}
+
+static int curved_measures(void) {
+  const struct element *quad8 = &elements[5], *hex20 = NULL;
+  for (size_t i = 0; i < sizeof elements / sizeof elements[0]; ++i)
+    if (elements[i].routine == ebhe20) hex20 = &elements[i];
+  double quad_coor[3 * 8], hex_coor[3 * 20], hex_nodes[3 * 20];
+  for (int j = 0; j < 8; ++j) {
+    quad_coor[3 * j] = patch_xy[j][0];
+    quad_coor[3 * j + 1] = patch_xy[j][1];
+    quad_coor[3 * j + 2] = 0.0;
+  }
+  /* Each hexahedron node: the patch mapped at its (xi, eta), z from zeta. */
+  double xi[3] = {0, 0, 0}, wgt = 0.0;
+  if (evaluate(hex20, EBOPT_NODES, 0, xi, &wgt, hex_nodes, 3)) return 1;
+  for (int j = 0; j < 20; ++j) {
+    double at[3] = {hex_nodes[3 * j], hex_nodes[3 * j + 1], 0}, n[8];
+    if (evaluate(quad8, EBOPT_SHAPE, 0, at, &wgt, n, 1)) return 1;
+    double x = 0.0, y = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      x += n[k] * patch_xy[k][0];
+      y += n[k] * patch_xy[k][1];
+    }
+    hex_coor[3 * j] = x;
+    hex_coor[3 * j + 1] = y;
+    hex_coor[3 * j + 2] = (hex_nodes[3 * j + 2] + 1.0) / 2.0;
+  }
+  const double exact = 8.0 / 3.0;
+  const double area = mapped_measure(quad8, 6, 9, quad_coor);
+  const double volume = mapped_measure(hex20, 24, 27, hex_coor);
+  printf("\nCurved patch under y = 1 + (1 - (x - 1)^2) / 2 (exact 8/3)\n");
+  printf("  ebqu8  area   %.15f  error %.1e\n", area, fabs(area - exact));
+  printf("  ebhe20 volume %.15f  error %.1e\n", volume, fabs(volume - exact));
+  return (fabs(area - exact) > 1e-13) + (fabs(volume - exact) > 1e-13);
+}
+
 /* The averaging constraint of a reference point above four points in a
  * cross: prints the coefficient matrix and checks that a rigid motion of
  * the whole set satisfies the six equations. Returns the failed checks. */
@@ -144,6 +201,86 @@ static int averaging_constraint(void) {
   return worst > 1e-12 ? 1 : 0;
 }
 
+/* Area of a quarter cylinder shell (radius 2, height 1, area pi) meshed with
+ * 4 x 4 cells of one surface type, plus one collapsed element whose nodes
+ * all lie at one point: ebitno flags it and it adds nothing. */
+enum { shell_cells = 4 * 4, shell_max_nel = 2 * shell_cells + 1 };
+
+static double shell_area(const struct element *e, int rule_first, int rule_count,
+                         int *flagged) {
+  const double radius = 2.0, height = 1.0, angle = acos(-1.0) / 2.0;
+  const int per_cell = e->measure < 1.0 ? 2 : 1; /* triangles split each cell */
+  const int nel = shell_cells * per_cell + 1, nnode = e->nodes;
+  static double coor[shell_max_nel * 3 * 9];
+  double nodes_xi[2 * 9], xi[3] = {0, 0, 0}, wgt = 0.0;
+  if (evaluate(e, EBOPT_NODES, 0, xi, &wgt, nodes_xi, 2)) return NAN;
+  for (int cell = 0; cell < shell_cells; ++cell) {
+    for (int half = 0; half < per_cell; ++half) {
+      const int el = cell * per_cell + half;
+      for (int j = 0; j < nnode; ++j) {
+        double s = nodes_xi[2 * j], t = nodes_xi[2 * j + 1];
+        if (per_cell == 1) { /* [-1, 1]^2 onto the cell */
+          s = (s + 1.0) / 2.0;
+          t = (t + 1.0) / 2.0;
+        } else if (half == 1) { /* the upper triangle, turned half a turn */
+          s = 1.0 - s;
+          t = 1.0 - t;
+        }
+        const double theta = angle * ((cell % 4) + s) / 4.0;
+        const double z = height * ((cell / 4) + t) / 4.0;
+        coor[el + 0 * nel + j * 3 * nel] = radius * cos(theta);
+        coor[el + 1 * nel + j * 3 * nel] = radius * sin(theta);
+        coor[el + 2 * nel + j * 3 * nel] = z;
+      }
+    }
+  }
+  for (int j = 0; j < nnode; ++j) /* the collapsed element */
+    for (int c = 0; c < 3; ++c) coor[(nel - 1) + c * nel + j * 3 * nel] = 0.5;
+
+  static double frame[shell_max_nel * 9];
+  int iflag[shell_max_nel] = {0};
+  double area = 0.0;
+  const int ldder = 2;
+  for (int p = rule_first; p < rule_first + rule_count; ++p) {
+    double dnat[2 * 9];
+    if (evaluate(e, EBOPT_DERIV, p, xi, &wgt, dnat, 2)) return NAN;
+    ebitno(&nel, &ldder, &nnode, coor, dnat, iflag, frame);
+    for (int el = 0; el < nel; ++el) {
+      if (iflag[el]) continue;
+      double t1[3], t2[3];
+      for (int c = 0; c < 3; ++c) {
+        t1[c] = frame[el + c * nel];
+        t2[c] = frame[el + c * nel + 3 * nel];
+      }
+      const double n0 = t1[1] * t2[2] - t1[2] * t2[1];
+      const double n1 = t1[2] * t2[0] - t1[0] * t2[2];
+      const double n2 = t1[0] * t2[1] - t1[1] * t2[0];
+      area += wgt * sqrt(n0 * n0 + n1 * n1 + n2 * n2);
+    }
+  }
+  *flagged = 0;
+  for (int el = 0; el < nel; ++el) *flagged += iflag[el];
+  return area;
+}
+
+static int shell_areas(void) {
+  const double exact = acos(-1.0);
+  int failures = 0;
+  printf("\nQuarter cylinder shell (area pi), 4 x 4 cells and one collapsed "
+         "element\n");
+  for (size_t i = 0; i < sizeof elements / sizeof elements[0]; ++i) {
+    const struct element *e = &elements[i];
+    if (e->dim != 2) continue;
+    int flagged = -1;
+    const double area = shell_area(e, e->rule_first, e->rule_count, &flagged);
+    const double error = fabs(area - exact) / exact;
+    printf("  %-6s area %.12f  relative error %.2e  flagged %d\n", e->name,
+           area, error, flagged);
+    if (flagged != 1 || !(error < (e->nodes > 4 ? 1e-4 : 2e-2))) ++failures;
+  }
+  return failures;
+}
+
 int main(void) {
   int failures = 0;
   printf("ZUNVekElemShared %d.%d.%d\n\n", ZUNVEK_ELEM_VERSION_MAJOR,
@@ -166,6 +303,8 @@ int main(void) {
     if (k <= 3 && fabs(r2 - exact) > 1e-14) ++failures;
     if (k <= 5 && fabs(r3 - exact) > 1e-13) ++failures;
   }
+  failures += curved_measures();
+  failures += shell_areas();
   failures += averaging_constraint();
   printf("\n%s\n", failures ? "FAILED: a check did not hold"
                             : "all checks hold");

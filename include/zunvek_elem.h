@@ -298,7 +298,93 @@ ZUNVEK_ELEM_API int ebte4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *   an edge ebte4's face or edge values at its node positions, with ipt
  *   handed on. */
 ZUNVEK_ELEM_API int ebte10(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 6-node wedge (triangular prism): xi, eta triangle coordinates with
+ * L1 = (1 - xi) - eta, L2 = xi, L3 = eta; zeta in [-1, 1] along the axis.
+ * Nodes 1-3 at (0,0), (1,0), (0,1) on zeta = -1, nodes 4-6 above them on
+ * zeta = +1. Options 1, 2, 3, 5, 6, 7 (7 answered as 1).
+ * iface: 0 the element; 1 and 5 the lower and upper triangle (nodes 1,3,2
+ * and 4,5,6, through ebtr3); 2, 3, 4 the sides 1-2-5-4, 2-3-6-5, 1-4-6-3
+ * (through ebqu4); -1..-9 the edges 1-2, 2-3, 3-1, 1-4, 2-5, 3-6, 4-5, 5-6,
+ * 6-4 (through ebba2). Any other iface is reported ("INVALID NUMBER OF FACE
+ * OR EDGE") and re-read.
+ * Points (ipt 1..15, element only): centroid (weight 1), the centroid at
+ * zeta = +g, -g (0.5 each), the 3 x 2 rule (lower triangle first, 1/6
+ * each), then six sampling points of weight 0 at zeta = -0.1 and 0.1. This
+ * table's g is 0.5773502691896257 (the other tables' 1/sqrt(3) ends in 8);
+ * 1/3, 1/6, 2/3 are 0.3333333333333333, 0.16666666666666666,
+ * 0.6666666666666666. The point number is not tested: one outside 1..15
+ * returns ZUNVEK_ABORT at once, unreported, writing nothing.
+ *  1, 7 element: res(1, 1..6) = L_i (1 - zeta)/2, then L_i (1 + zeta)/2;
+ *     nothing zeroed. By ncol, extra columns follow in row 1:
+ *       7:  1 - zeta^2
+ *       8:  L1 L2 + L2 L3 + L3 L1 (formed so), 1 - zeta^2
+ *       10: the cubics 2t^3 - 3t^2 + t of t = xi, eta, L1, then 1 - zeta^2
+ *     any other ncol: none.
+ *  2  element: rows 1-3 of columns 1..6, then of the extra columns (zeros
+ *     written): ncol 7 (0,0,-2 zeta); ncol 8 (1 - 2xi - eta, 1 - xi - 2eta,
+ *     0), (0,0,-2 zeta); ncol 10 (6xi^2 - 6xi + 1, 0, 0),
+ *     (0, 6eta^2 - 6eta + 1, 0), (-c, -c, 0) with c = 6L1^2 - 6L1 + 1,
+ *     (0,0,-2 zeta).
+ *  3  element: rows 1-3, the six node coordinates.
+ *  5  ipt := 4; with ldres 2 only, the face table into res as 20 32-bit
+ *     integers, face after face, triangles filled up with a 0.
+ *  6  ncol 32-bit integers set to 0.
+ * With a face or an edge selected, ldres*ncol entries are zeroed first, for
+ * every option; ipt, xi and wgt go to the face or edge routine (ipt numbers
+ * its points, xi holds its own coordinates):
+ *  1, 2, 7 face: the face routine's rows 1 (values) or 1-2 (derivatives)
+ *     go into the columns of the face's nodes. Option 7 on a triangle is
+ *     ebtr3's own option 7: 1.0 at the face's first node, zeros elsewhere.
+ *  1, 2, 7 edge: ebba2's row 1 into the edge's node columns. Option 7 is
+ *     invalid for ebba2 ("INVALID NUMBER OF OPTION"): on "go on" the edge's
+ *     columns stay zero.
+ *  3  face: the face routine's own node coordinates, 2 x 3 or 2 x 4 with
+ *     leading dimension 2, straight into res. Edge: the zeros only.
+ * Any other option (4 included): "INVALID NUMBER OF OPTION", nothing
+ * written beyond the point lookup or the zeroing. A face or edge routine's
+ * abort is passed on at once. An iface still outside -9..5 after "go on"
+ * returns ZUNVEK_ABORT at once, writing nothing. */
 ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 15-node serendipity wedge: the corners of ebwe6, then the mid-edge
+ * nodes 7-9 (edges 1-2, 2-3, 3-1 at zeta = -1), 10-12 (axial edges 1-4,
+ * 2-5, 3-6 at zeta = 0), 13-15 (edges 4-5, 5-6, 6-4 at zeta = +1).
+ * Options 1..7. iface as in ebwe6, faces through ebtr6 (nodes 1,3,2,9,8,7
+ * and 4,5,6,13,14,15) and ebqu8 (1,2,5,4,7,11,13,10; 2,3,6,5,8,12,14,11;
+ * 1,4,6,3,10,15,12,9), edges through ebba3 (end, end, middle node).
+ * Points (ipt 1..34, element only), each rule a triangle rule crossed with a
+ * Gauss rule along zeta, weights summing to 1: centroid; the 3 x 2 rule
+ * (rows 2-7: the three triangle points at -g, then at +g, g =
+ * 0.5773502691896257, weight 0.16666666666666666); the 3 x 3 rule (rows
+ * 8-16, triangle point slowest, zeta = -a, 0, a with a =
+ * 0.7745966692414834; its triangle points are stored as 0.1666666666666667
+ * and 0.6666666666666667, one unit higher in the last digit than rows 2-7);
+ * the 6-point degree-4 triangle rule crossed with the 3-point Gauss rule
+ * (rows 17-34, 15-digit constants). The point number is not tested: one
+ * outside 1..34 returns ZUNVEK_ABORT at once, unreported, writing nothing.
+ *  1  element: res(1, 1..15), nothing zeroed. Corner with area coordinate
+ *     L and zj = -1/+1: 0.5 L (1 + zeta zj)(2L + zeta zj - 2); triangle
+ *     mid-edge between La, Lb: 2 La Lb (1 + zeta zm); axial: L (1 - zeta^2).
+ *  2  element: rows 1-3 of columns 1..15.
+ *  3  element: rows 1-3, the fifteen node coordinates.
+ *  4  res(1, 1..6) = M1 P-, M2 P-, M3 P-, M1 P+, M2 P+, M3 P+ with
+ *     M2 = 2xi - 0.3333333333333333, M3 = 2eta - 0.3333333333333333,
+ *     M1 = 1 - M2 - M3, P-/+ = (1 -/+ 1.73205080756888 zeta)*0.5: function k
+ *     is 1 at point k + 1 and 0 at the other points 2..7. Evaluated at xi
+ *     also with a face or edge selected (after the zeroing).
+ *  5  ipt := 8; with ldres 2 only, the face table as 40 32-bit integers,
+ *     triangles filled up with two 0s.
+ *  6  15 32-bit integers set to 0, whatever ncol is.
+ *  7  ebwe6's option 1 with leading dimension 1 and the caller's iface and
+ *     ncol: for the element at this routine's looked-up point, its six
+ *     values into res[0..5] (and ebwe6's extras if ncol is 7, 8 or 10); for
+ *     a face or an edge with ipt handed on, the linear values at the linear
+ *     face's or edge's node positions, stride 1.
+ * Faces and edges (options 1, 2, 3) as in ebwe6, with ebtr6, ebqu8, ebba3
+ * and 6 or 8 face columns. Any other option: "INVALID NUMBER OF OPTION",
+ * nothing written beyond the point lookup or the zeroing. Nested aborts
+ * and an iface still out of range after "go on" as in ebwe6. */
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy5(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 ZUNVEK_ELEM_API int ebpy13(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
@@ -375,19 +461,98 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * nel as leading dimension:
  *   coor(nel, 3, nnode): coordinate c of node k of element e at offset
  *   (e-1) + (c-1)*nel + (k-1)*3*nel; three coordinates per node always.
+ *   jac(nel, ndim, ndim): entry (i, j) of element e at offset
+ *   (e-1) + (i-1)*nel + (j-1)*ndim*nel.
+ * Arrays shared by the block carry no element index: dnat(ndim, *) has
+ * leading dimension ndim (the EBOPT_DERIV result of an element routine
+ * called with ldres = ndim), shp(nnode) is consecutive (EBOPT_SHAPE with
+ * ldres = 1).
+ *
+ * None of these routines tests an argument, reports an error or returns a
+ * status. A block gives exactly the bits its elements give one at a time,
+ * whatever nel. nel <= 0 writes nothing.
+ *
+ * Singular elements: a Jacobian is regular only if its determinant d
+ * satisfies 1e-40 < |d| (an absolute threshold) and d is finite. Otherwise
+ * (|d| <= 1e-40, NaN, or an infinite d from non-finite entries or
+ * overflow) det(e) = 0 and the whole inverse of that element is +0; the
+ * other elements are unaffected. Callers detect such elements by
+ * det(e) == 0.
  * ---------------------------------------------------------------------- */
+
+/* Jacobians: jac(e, i, j) = sum over k = 1..nnode of dnat(i, k) *
+ * coor(e, j, k) = dx_j/dxi_i (row i natural coordinate, column j global
+ * coordinate), summed from 0 in ascending k.
+ *   coor  (nel, 3, nnode), read: coordinates 1..ndim of nodes 1..nnode.
+ *   dnat  (ndim, nnode), read.
+ *   jac   (nel, ndim, ndim), written: all nel*ndim*ndim entries.
+ * The first nel*ndim*ndim entries of jac are zeroed (e_dzero), then each
+ * (k, j, i), k outermost and i innermost, adds dnat(i, k) * coor(., j, k)
+ * to jac(., i, j) with e_daxpy over the block.
+ * ndim is 1, 2 or 3. Our choice for other values: ndim > 3 zeroes jac and
+ * assembles nothing (coor holds only three coordinates per node, so it is
+ * never read past); ndim < 1 writes nothing. */
 ZUNVEK_ELEM_API void ebuja0(const int *nel, const int *ndim, const int *nnode,
                             const double *coor, const double *dnat,
                             double *jac) ZUNVEK_NOEXCEPT;
+
+/* Batched inversion in place: each element's ndim x ndim matrix in jac is
+ * replaced by its inverse, jac(e, i, j) = dxi_j/dx_i for a Jacobian.
+ *   jac   (nel, ndim, ndim), read and written.
+ *   det   (nel), written for ndim 1..3 only.
+ * ndim 1: det = a, inverse 1.0/a.
+ * ndim 2: D = J22*J11 - J12*J21, s = 1.0/D; inverse J22*s, (0-J21)*s,
+ *   (0-J12)*s, J11*s for (1,1), (2,1), (1,2), (2,2).
+ * ndim 3: C11 = J22*J33 - J23*J32, C12 = J31*J23 - J33*J21,
+ *   C13 = J32*J21 - J31*J22, D = J12*C12 + J13*C13 + J11*C11 (left to
+ *   right), s = 1.0/D; column 1 of the inverse is C11*s, C12*s, C13*s;
+ *   column 2: (J32*J13 - J12*J33)*s, (J33*J11 - J13*J31)*s,
+ *   (J31*J12 - J32*J11)*s; column 3: (J12*J23 - J13*J22)*s,
+ *   (J13*J21 - J23*J11)*s, (J22*J11 - J12*J21)*s. All products are formed
+ *   from the entries as read on entry.
+ *   A singular element (see above) gets det 0 and +0 in every entry.
+ * ndim 4..9: element by element through the kernel's eaxinv (mode 1,
+ *   order = lda = ndim, on a contiguous copy); an element whose entries are
+ *   all exactly 0 is left unchanged and not handed to the kernel; whatever
+ *   the kernel returns for a singular matrix is passed on. det is not
+ *   written.
+ * Any other ndim: nothing is read or written. */
 ZUNVEK_ELEM_API void ebuinj(const int *nel, const int *ndim, double *jac,
                             double *det) ZUNVEK_NOEXCEPT;
+
+/* ebuja0, then ebuinj on its result: jac (nel, ndim, ndim) holds the
+ * inverse Jacobians, det (nel) their determinants (0 if singular).
+ * coor (nel, 3, nnode) and dnat (ndim, nnode) as for ebuja0; ndim 1..3
+ * (for ndim 4..9 jac ends up zero and det is not written). */
 ZUNVEK_ELEM_API void ebujac(const int *nel, const int *ndim, const int *nnode,
                             const double *coor, const double *dnat,
                             double *jac, double *det) ZUNVEK_NOEXCEPT;
+
+/* Global derivatives of the shape functions: ebujac, then
+ * dglob(e, i, k) = jac(e, i, 1)*dnat(1, k) + ... + jac(e, i, ndim)*
+ * dnat(ndim, k), summed left to right, for k = 1..nfun, i = 1..ndim.
+ *   coor  (nel, 3, nnode), read (geometry: the first nnode functions).
+ *   dnat  (ndim, max(nnode, nfun)), read; nfun may exceed nnode (extra
+ *         functions such as those ebqu4 appends get derivatives too).
+ *   dglob (nel, ndim, nfun), written: entry (i, k) of element e at offset
+ *         (e-1) + (i-1)*nel + (k-1)*ndim*nel.
+ *   jac   (nel, ndim, ndim), written: the inverse Jacobians.
+ *   det   (nel), written: the determinants, 0 for a singular element,
+ *         whose global derivatives are then all zero.
+ * nfun < 1 or nel < 1: only jac and det are written. ndim outside 1..3:
+ * dglob is not written (see ebuja0 for jac). */
 ZUNVEK_ELEM_API void ebudnx(const int *nel, const int *ndim, const int *nnode,
                             const int *nfun, const double *coor,
                             const double *dnat, double *dglob, double *jac,
                             double *det) ZUNVEK_NOEXCEPT;
+
+/* Global position of the point in every element:
+ * pos(e, c) = sum over k = 1..nnode of coor(e, c, k)*shp(k), from 0 in
+ * ascending k, for all three coordinates c whatever the element's
+ * dimension.
+ *   coor  (nel, 3, nnode), read.
+ *   shp   (nnode), read.
+ *   pos   (nel, 3), written: all 3*nel entries (zeroed first). */
 ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
                           const double *shp, double *pos) ZUNVEK_NOEXCEPT;
 
@@ -395,17 +560,56 @@ ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
  * Surface tangents, normals and local frames of a block of surface
  * elements. frame(nel, 3, 3): per element tangents or in-plane axes in
  * columns 1 and 2, unit normal in column 3. dnat has leading dimension
- * ldder (at least 2); rows 1 and 2 are read.
+ * ldder (at least 2, not checked); rows 1 and 2 are read: dnat(k, j) is
+ * dN_j/dxi_k at the point, the res of EBOPT_DERIV, shared by the block.
+ *
+ * Tangents: t1(i) = sum over j of dnat(1, j) * coor(i, ., j), t2 likewise
+ * with row 2; each component sum starts at 0.0 and adds its products in
+ * node order. Normal direction c = t1 x t2 = (a2 b3 - a3 b2, a3 b1 - a1 b3,
+ * a1 b2 - a2 b1), length L = sqrt((c1^2 + c2^2) + c3^2), normal c * f with
+ * the reciprocal f = 1/L formed once. The sign follows the right-hand rule
+ * from t1 to t2. None of these routines calls the kernel, reports an error
+ * or uses storage besides its arguments; nel < 1 writes nothing.
  * ---------------------------------------------------------------------- */
+
+/* Unit normals only: vnor(nel, 3). f = 0 when L < 1e-50 (a length of
+ * exactly 1e-50 is still normalised), else 1/L; no tolerance relative to
+ * the element's size. Whenever L >= 1e-50 the normal equals column 3 of
+ * ebimno bit for bit. nnode < 1 gives zero normals. */
 ZUNVEK_ELEM_API void ebicno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *vnor) ZUNVEK_NOEXCEPT;
+
+/* Tangents and unit normal: columns 1 and 2 of frame := t1 and t2,
+ * unnormalised; column 3 := c * f with f = 1/L when L > 0, otherwise L
+ * (zero), so only an exactly zero cross product gives a zero normal; a tiny
+ * one is normalised like any other. nnode < 1 gives nine zeros. */
 ZUNVEK_ELEM_API void ebimno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* Right-handed orthonormal frame (e1, e2, n) per element: n is ebimno's
+ * column 3 bit for bit; e1 and e2 lie in the plane of t1 and t2,
+ * symmetrically: the angle from t1 to e1 equals that from t2 to e2
+ * (|45 deg - theta/2|, theta between the tangents), and for perpendicular
+ * tangents they are the unit tangents. Built in place from ebimno's
+ * tangents by five normalisations and combinations:
+ *   unit tangents; (c1 + c2, c1 - c2); unit; ((c1 + c2) * 0.5,
+ *   (c1 - c2) * 0.5); unit,
+ * each unit vector by the guarded rule (v * (1/L) when L > 0, a zero
+ * vector stays zero). Degenerate tangents come out as: equal directions
+ * e1 = e2 = t1/|t1|; opposite e1 = t1/|t1|, e2 = t2/|t2|; one tangent zero
+ * that column zero, the other the unit tangent; n zero in all of these. */
 ZUNVEK_ELEM_API void ebimrf(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* In-plane components of per-node vectors: for every node j and element i,
+ * with g = vglob(i, ., j) and e1, e2 columns 1 and 2 of frame,
+ *   vloc(i, 1, j) = (e1x gx + e1y gy) + e1z gz,
+ *   vloc(i, 2, j) = (e2x gx + e2y gy) + e2z gz,   vloc(i, 3, j) = 0.
+ * Column 3 of frame is never read; no origin is subtracted. vloc may be
+ * the same array as vglob. nel < 1 or nnode < 1 writes nothing. */
 ZUNVEK_ELEM_API void ebimcl(const int *nel, const int *nnode,
                             const double *vglob, const double *frame,
                             double *vloc) ZUNVEK_NOEXCEPT;
@@ -414,15 +618,62 @@ ZUNVEK_ELEM_API void ebimcl(const int *nel, const int *nnode,
  * Flagged surface frames and frame transport. iflag(nel): 32-bit flags,
  * 1 for an element without a reliable (or with a reversed) normal.
  * ---------------------------------------------------------------------- */
+
+/* Tangents and normal as ebimno, with a relative degeneracy test. With
+ * S = |t1x| + |t1y| + |t1z| + |t2x| + |t2y| + |t2z| (left to right) and
+ * T = (1e-4 * S) * S, an element has a reliable normal when T < L and L is
+ * finite; its normal is then c * (1/L), bit for bit ebimno's. Every other
+ * element gets iflag(i) = 1 and a normal of exact zeros: parallel, nearly
+ * parallel (sine of the angle up to about 4e-4 for equal tangents along an
+ * axis) and zero tangents, and also, so that no NaN or zero normal is
+ * ever left unflagged, an element with NaN or infinite coordinates or one
+ * whose cross product or its length overflows (tangents of the order of
+ * 1e77 and beyond). The test is free of units, not of orientation.
+ * Flags are only ever set: entries of reliable elements keep the caller's
+ * values. Columns 1 and 2 hold t1 and t2 in every case. */
 ZUNVEK_ELEM_API void ebitno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* ebimrf's symmetric frame on ebitno's flagged normals. iflag is cleared
+ * first through the kernel's e_izero (count nel, increment 1), then set by
+ * ebitno. Elements not flagged get (e1, e2, n) by the same five passes
+ * with unguarded unit vectors v * (1/sqrt(q)), q = (z^2 + y^2) + x^2 for
+ * column 1 and (x^2 + y^2) + z^2 for column 2 (a reliable normal keeps
+ * every divisor nonzero); flagged elements get all nine values zero.
+ * nel < 1 writes nothing (e_izero receives the count). */
 ZUNVEK_ELEM_API void ebitrf(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             double *frame) ZUNVEK_NOEXCEPT;
+
+/* Carries each element's reference frame fref(nel, 3, 3) (in-plane axes in
+ * columns 1 and 2, unit normal a in column 3) onto its current normal b
+ * from ebitno, by the smallest rotation, the one about a x b:
+ *   k = (a2 b3 - a3 b2, a3 b1 - b3 a1, b2 a1 - a2 b1),
+ *   c = (b1 a1 + a2 b2) + b3 a3,   h = 1/(c + 1),
+ *   for columns v of fref: s = ((k1 vx + k2 vy) + k3 vz) * h,
+ *     x = ((k2 vz + c vx) - k3 vy) + k1 s, y = ((k3 vx + c vy) - k1 vz)
+ *     + k2 s, z = ((k1 vy + c vz) - k2 vx) + k3 s;
+ * column 3 keeps b. Orthonormal right-handed references stay so; an
+ * unchanged normal copies the reference (up to rounding). Unless
+ * c >= -0.99999 (a reversed normal, or a reference normal that is not a
+ * number) the element is flagged and keeps ebitno's tangents and normal.
+ * Elements flagged by ebitno (b = 0) get an all-zero frame, a zero
+ * reference normal zero in-plane axes without a flag. Flags are never
+ * cleared, only set; an element flagged on entry is rotated like any
+ * other. fref must not overlap frame. */
 ZUNVEK_ELEM_API void ebitri(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             const double *fref, double *frame) ZUNVEK_NOEXCEPT;
+
+/* Interpolated unit vectors: u(i) = sum over nodes j with shp(j) != 0 of
+ * vglob(i, ., j) * shp(j) (in node order, on sums zeroed through the
+ * kernel's e_dzero: 3*nel values, increment 1; zero weights are skipped
+ * for the whole block); vlen(i) = sqrt((u1^2 + u2^2) + u3^2);
+ * vunit(i, .) = u / vlen(i) by true division when vlen(i) != 0, no
+ * tolerance; when vlen(i) is zero u is left as summed: the zero vector
+ * (or, for a sum whose squares underflow, below about 1e-162, that tiny
+ * sum). nel < 1 writes nothing. */
 ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
                             const double *vglob, const double *shp,
                             double *vunit, double *vlen) ZUNVEK_NOEXCEPT;

@@ -1,0 +1,51 @@
+// Tangents and unit normals of a block of surface elements at one natural
+// point. ebicno returns the normal only and treats a cross product shorter
+// than 1e-50 as zero; ebimno returns the tangents with the normal and gives
+// a zero normal only for an exactly zero cross product.
+#include "surface/block.hpp"
+#include "zunvek_elem.h"
+
+using namespace zunvek::surface;
+
+namespace {
+
+// Cross products shorter than this give ebicno's zero normal; one of
+// exactly this length is still normalised.
+constexpr double kShortestNormal = 1e-50;
+
+}  // namespace
+
+extern "C" void ebicno(const int *nel, const int *ldder, const int *nnode,
+                       const double *coor, const double *dnat,
+                       double *vnor) noexcept {
+  const Index n = *nel;
+  const Index ld = *ldder;
+  const Index nodes = *nnode;
+  if (n < 1) return;
+  const Column normal = column(vnor, n, 0);
+  // One element at a time, its six sums in locals, node order inside.
+  for (Index i = 0; i < n; ++i) {
+    Vec3 t1{0.0, 0.0, 0.0};
+    Vec3 t2{0.0, 0.0, 0.0};
+    for (Index j = 0; j < nodes; ++j) {
+      const double d1 = dnat[j * ld];
+      const double d2 = dnat[j * ld + 1];
+      const Vec3 x = column(coor, n, j).get(i);
+      t1 = {t1.x + d1 * x.x, t1.y + d1 * x.y, t1.z + d1 * x.z};
+      t2 = {t2.x + d2 * x.x, t2.y + d2 * x.y, t2.z + d2 * x.z};
+    }
+    const Vec3 c = cross(t1, t2);
+    const double l = length(c);
+    const double f = l < kShortestNormal ? 0.0 : 1.0 / l;
+    normal.set(i, scaled(c, f));
+  }
+}
+
+extern "C" void ebimno(const int *nel, const int *ldder, const int *nnode,
+                       const double *coor, const double *dnat,
+                       double *frame) noexcept {
+  const Index n = *nel;
+  accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
+  cross_tangents(n, frame);
+  normalise_guarded(n, frame, 2);
+}

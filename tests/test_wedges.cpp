@@ -1,0 +1,733 @@
+// The 6-node and 15-node wedges: stored points, the element's functions and
+// their derivatives, the extra functions of the linear wedge, the Gauss-point
+// interpolation of the quadratic one, faces and edges through the lower
+// routines, the integer options, and what is reported and written on bad
+// arguments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/element_checks.hpp"
+#include "tests/harness.hpp"
+
+namespace {
+
+using namespace zunvek::testing;
+
+const ElementUnderTest kWedge6{"ebwe6", ebwe6, 3, 6};
+const ElementUnderTest kWedge15{"ebwe15", ebwe15, 3, 15};
+const ElementUnderTest kTriangle3{"ebtr3", ebtr3, 2, 3};
+const ElementUnderTest kTriangle6{"ebtr6", ebtr6, 2, 6};
+const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
+const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
+const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
+const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+
+// One call with every argument spelled out; res is a canary buffer.
+struct Args {
+  int iopt;
+  int iface;
+  int ncol;
+  int ldres;
+  int ipt = 0;
+  double xi[3] = {0.2, 0.3, 0.4};
+  double wgt = -9.0;
+  DoubleCanary res;
+
+  Args(int option, int selector, int columns, int leading, std::size_t size = 64)
+      : iopt(option), iface(selector), ncol(columns), ldres(leading), res(size) {}
+  Args &at(double a, double b, double c) {
+    xi[0] = a;
+    xi[1] = b;
+    xi[2] = c;
+    return *this;
+  }
+  int run(ElementRoutine routine, void *errctx = nullptr) {
+    return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res.data(), errctx);
+  }
+};
+
+// The integers an integer option wrote, read back from the canary buffer.
+std::vector<int> ints_of(Args &a, std::size_t n) {
+  const int *p = reinterpret_cast<const int *>(a.res.data());
+  return std::vector<int>(p, p + n);
+}
+
+std::vector<std::size_t> range(std::size_t from, std::size_t to) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = from; i < to; ++i) out.push_back(i);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Built-in points.
+
+struct StoredPoint {
+  double xi, eta, zeta, wgt;
+};
+
+constexpr double kThird = 0.3333333333333333;
+constexpr double kSixth = 0.16666666666666666;
+constexpr double kTwoThirds = 0.6666666666666666;
+constexpr double kG = 0.5773502691896257;  // not the bars' ...258
+
+const StoredPoint kWedge6Points[] = {
+    {kThird, kThird, 0.0, 1.0},        {kThird, kThird, kG, 0.5},
+    {kThird, kThird, -kG, 0.5},        {kSixth, kSixth, -kG, kSixth},
+    {kTwoThirds, kSixth, -kG, kSixth}, {kSixth, kTwoThirds, -kG, kSixth},
+    {kSixth, kSixth, kG, kSixth},      {kTwoThirds, kSixth, kG, kSixth},
+    {kSixth, kTwoThirds, kG, kSixth},  {0.345, 0.31, -0.1, 0.0},
+    {0.345, 0.345, -0.1, 0.0},         {0.31, 0.345, -0.1, 0.0},
+    {0.345, 0.31, 0.1, 0.0},           {0.345, 0.345, 0.1, 0.0},
+    {0.31, 0.345, 0.1, 0.0},
+};
+
+// The quadratic wedge's table as the product rules it is made of: a
+// triangle rule crossed with a Gauss rule along the axis.
+std::vector<StoredPoint> wedge15_points() {
+  struct Pair {
+    double xi, eta;
+  };
+  std::vector<StoredPoint> rows = {{kThird, kThird, 0.0, 1.0}};
+  const Pair low[] = {{kSixth, kSixth}, {kTwoThirds, kSixth}, {kSixth, kTwoThirds}};
+  for (double zeta : {-kG, kG})  // the axis slowest here
+    for (const Pair &p : low) rows.push_back({p.xi, p.eta, zeta, kSixth});
+  const double a = 0.7745966692414834;
+  auto cross = [&](const std::vector<Pair> &triangle, double w_end, double w_mid) {
+    for (const Pair &p : triangle) {  // the triangle point slowest
+      rows.push_back({p.xi, p.eta, -a, w_end});
+      rows.push_back({p.xi, p.eta, 0.0, w_mid});
+      rows.push_back({p.xi, p.eta, a, w_end});
+    }
+  };
+  const double s6 = 0.1666666666666667, t3 = 0.6666666666666667;
+  cross({{s6, s6}, {t3, s6}, {s6, t3}}, 0.09259259259259259, 0.14814814814814814);
+  const double p = 0.445948490915965, q = 0.10810301816807;
+  cross({{p, p}, {q, p}, {p, q}}, 0.062050441577225, 0.09928070652356);
+  const double r = 0.091576213509771, s = 0.816847572980458;
+  cross({{r, r}, {s, r}, {r, s}}, 0.0305421510153672, 0.0488674416245876);
+  return rows;
+}
+
+void expect_points(const ElementUnderTest &e, const std::vector<StoredPoint> &rows) {
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    Args a(EBOPT_SHAPE, 0, e.nodes, 1);
+    a.ipt = static_cast<int>(k + 1);
+    EXPECT_EQ(a.run(e.routine), 0);
+    EXPECT_EQ(a.xi[0], rows[k].xi) << e.name << " row " << k + 1;
+    EXPECT_EQ(a.xi[1], rows[k].eta) << e.name << " row " << k + 1;
+    EXPECT_EQ(a.xi[2], rows[k].zeta) << e.name << " row " << k + 1;
+    EXPECT_EQ(a.wgt, rows[k].wgt) << e.name << " row " << k + 1;
+  }
+}
+
+TEST(Wedges, EveryStoredPointExactly) {
+  expect_points(kWedge6, std::vector<StoredPoint>(std::begin(kWedge6Points), std::end(kWedge6Points)));
+  expect_points(kWedge15, wedge15_points());
+}
+
+// Independently of the decimals above: each rule integrates over the
+// reference wedge (volume 1/2 * 2 = 1) the monomials it is exact for, to
+// the accuracy of its stored digits (the 15-digit weights of rows 17-34 sum
+// to 1 - 4e-15).
+TEST(Wedges, RulesIntegrateTheirMonomials) {
+  struct Rule {
+    const ElementUnderTest *element;
+    int first, last;
+    int triangle_degree, axis_degree;
+  };
+  const Rule rules[] = {
+      {&kWedge6, 1, 1, 1, 1},  {&kWedge6, 2, 3, 1, 3},  {&kWedge6, 4, 9, 2, 3},
+      {&kWedge15, 1, 1, 1, 1}, {&kWedge15, 2, 7, 2, 3}, {&kWedge15, 8, 16, 2, 5},
+      {&kWedge15, 17, 34, 4, 5},
+  };
+  auto factorial = [](int n) { double f = 1; for (int i = 2; i <= n; ++i) f *= i; return f; };
+  for (const Rule &rule : rules) {
+    for (int i = 0; i <= rule.triangle_degree; ++i)
+      for (int j = 0; i + j <= rule.triangle_degree; ++j)
+        for (int k = 0; k <= rule.axis_degree; ++k) {
+          double sum = 0.0;
+          for (int p = rule.first; p <= rule.last; ++p) {
+            Args a(EBOPT_SHAPE, 0, rule.element->nodes, 1);
+            a.ipt = p;
+            a.run(rule.element->routine);
+            sum += a.wgt * std::pow(a.xi[0], i) * std::pow(a.xi[1], j) * std::pow(a.xi[2], k);
+          }
+          const double exact = factorial(i) * factorial(j) / factorial(i + j + 2) *
+                               (k % 2 == 0 ? 2.0 / (k + 1) : 0.0);
+          EXPECT_NEAR(sum, exact, 1e-14) << rule.element->name << " rows " << rule.first
+                                         << ".." << rule.last << " monomial " << i << j << k;
+        }
+  }
+}
+
+TEST(Wedges, PointNumbersBeyondTheTablesStopWithoutWriting) {
+  struct Case {
+    const ElementUnderTest *element;
+    int ipt;
+  };
+  for (const Case &c : {Case{&kWedge6, 16}, Case{&kWedge6, -1}, Case{&kWedge15, 35},
+                        Case{&kWedge15, -3}}) {
+    for (int option : {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_LOWER}) {
+      RecordingHandler handler;
+      Args a(option, 0, c.element->nodes, 3);
+      a.ipt = c.ipt;
+      EXPECT_EQ(a.run(c.element->routine, handler.context()), 1) << c.element->name << c.ipt;
+      EXPECT_TRUE(handler.reports().empty());
+      EXPECT_TRUE(a.res.all_untouched());
+      EXPECT_EQ(a.xi[0], 0.2);
+      EXPECT_EQ(a.wgt, -9.0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The element's functions.
+
+const std::vector<std::vector<double>> kInteriorPoints = {
+    {0.2, 0.3, 0.4}, {0.1, 0.7, -0.9}, {0.6, 0.05, 0.25}, {0.3333, 0.3333, 0.0}};
+
+TEST(Wedges, PartitionOfUnityDerivativesAndKronecker) {
+  for (const ElementUnderTest *e : {&kWedge6, &kWedge15}) {
+    for (const auto &p : kInteriorPoints) {
+      expect_partition_of_unity(*e, p);
+      expect_derivatives_of_values(*e, p);
+    }
+    expect_kronecker_at_nodes(*e);
+  }
+}
+
+TEST(Wedges, LinearWedgeExtraDerivativesAreThoseOfTheValues) {
+  for (int ncol : {7, 8, 10}) {
+    const ElementUnderTest extended{"ebwe6 with extras", ebwe6, 3, ncol};
+    for (const auto &p : kInteriorPoints) expect_derivatives_of_values(extended, p);
+  }
+}
+
+struct ValuesCase {
+  const ElementUnderTest *element;
+  int ncol;
+  std::vector<double> at;
+  std::vector<double> values;
+};
+
+const ValuesCase kValueCases[] = {
+    {&kWedge6, 6, {0.2, 0.3, 0.4}, {0.15, 0.06, 0.09, 0.35, 0.14, 0.21}},
+    {&kWedge6, 7, {0.2, 0.3, 0.4}, {0.15, 0.06, 0.09, 0.35, 0.14, 0.21, 0.84}},
+    {&kWedge6, 8, {0.2, 0.3, 0.4}, {0.15, 0.06, 0.09, 0.35, 0.14, 0.21, 0.31, 0.84}},
+    {&kWedge6, 9, {0.2, 0.3, 0.4}, {0.15, 0.06, 0.09, 0.35, 0.14, 0.21}},
+    {&kWedge6, 10, {0.2, 0.3, 0.4},
+     {0.15, 0.06, 0.09, 0.35, 0.14, 0.21, 0.096, 0.084, 0.0, 0.84}},
+    {&kWedge6, 11, {0.2, 0.3, 0.4}, {0.15, 0.06, 0.09, 0.35, 0.14, 0.21}},
+    {&kWedge15, 15, {0.2, 0.3, 0.4},
+     {-0.21, -0.12, -0.162, -0.21, -0.168, -0.21, 0.12, 0.072, 0.18, 0.42, 0.168,
+      0.252, 0.28, 0.168, 0.42}},
+    {&kWedge15, 15, {1.0 / 3, 1.0 / 3, 0.0},
+     {-2.0 / 9, -2.0 / 9, -2.0 / 9, -2.0 / 9, -2.0 / 9, -2.0 / 9, 2.0 / 9, 2.0 / 9,
+      2.0 / 9, 1.0 / 3, 1.0 / 3, 1.0 / 3, 2.0 / 9, 2.0 / 9, 2.0 / 9}},
+};
+
+// Option 1 (and 7 of the linear wedge) writes row 1 of the nodal columns and
+// of the extra columns that ncol selects, and nothing else.
+TEST(Wedges, StatedValuesWriteRowOneOnly) {
+  for (const ValuesCase &v : kValueCases) {
+    for (int option : {EBOPT_SHAPE, EBOPT_LOWER}) {
+      if (option == EBOPT_LOWER && v.element == &kWedge15) continue;
+      Args a(option, 0, v.ncol, 2);
+      a.at(v.at[0], v.at[1], v.at[2]);
+      ASSERT_EQ(a.run(v.element->routine), 0);
+      std::vector<std::size_t> expected_written;
+      for (std::size_t j = 0; j < v.values.size(); ++j) {
+        EXPECT_NEAR(a.res[2 * j], v.values[j], 4e-16)
+            << v.element->name << " ncol " << v.ncol << " column " << j + 1;
+        expected_written.push_back(2 * j);
+      }
+      EXPECT_EQ(a.res.written(), expected_written) << v.element->name << " ncol " << v.ncol;
+    }
+  }
+}
+
+// The triangle's quadratic bubble is formed from the area coordinates,
+// L1 L2 + L2 L3 + L3 L1: at (0.2, 0.3) that gives 0.31 exactly, where the
+// expanded xi + eta - xi^2 - xi eta - eta^2 comes out one unit lower.
+TEST(Wedges, TriangleBubbleFromAreaCoordinates) {
+  Args a(EBOPT_SHAPE, 0, 8, 1);
+  ASSERT_EQ(a.run(ebwe6), 0);
+  EXPECT_EQ(a.res[6], 0.31);
+}
+
+TEST(Wedges, OptionTwoWritesEveryRowOfTheSelectedColumns) {
+  struct Case {
+    const ElementUnderTest *element;
+    int ncol;
+    int columns;  // written
+  };
+  const Case cases[] = {{&kWedge6, 6, 6},   {&kWedge6, 7, 7},    {&kWedge6, 8, 8},
+                        {&kWedge6, 9, 6},   {&kWedge6, 10, 10},  {&kWedge15, 15, 15},
+                        {&kWedge15, 10, 15}};
+  for (const Case &c : cases) {
+    Args a(EBOPT_DERIV, 0, c.ncol, 4);
+    a.at(0.1, 0.7, -0.9);
+    ASSERT_EQ(a.run(c.element->routine), 0);
+    std::vector<std::size_t> expected;
+    for (int j = 0; j < c.columns; ++j)
+      for (int k = 0; k < 3; ++k) expected.push_back(static_cast<std::size_t>(k + 4 * j));
+    EXPECT_EQ(a.res.written(), expected) << c.element->name << " ncol " << c.ncol;
+  }
+}
+
+TEST(Wedges, LinearWedgeExtraDerivativesZerosWritten) {
+  Args a(EBOPT_DERIV, 0, 10, 3);
+  ASSERT_EQ(a.run(ebwe6), 0);
+  // columns 7..10 at (0.2, 0.3, 0.4), L1 = 0.5
+  const double expected[4][3] = {{6 * 0.04 - 6 * 0.2 + 1, 0, 0},
+                                 {0, 6 * 0.09 - 6 * 0.3 + 1, 0},
+                                 {0.5, 0.5, 0},
+                                 {0, 0, -0.8}};
+  for (int j = 0; j < 4; ++j)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(a.res[k + 3 * (6 + j)], expected[j][k], 1e-15) << j + 7 << k + 1;
+}
+
+TEST(Wedges, NodeCoordinates) {
+  const double wedge15[15][3] = {
+      {0, 0, -1}, {1, 0, -1}, {0, 1, -1}, {0, 0, 1},   {1, 0, 1},
+      {0, 1, 1},  {0.5, 0, -1}, {0.5, 0.5, -1}, {0, 0.5, -1}, {0, 0, 0},
+      {1, 0, 0},  {0, 1, 0},  {0.5, 0, 1}, {0.5, 0.5, 1}, {0, 0.5, 1}};
+  for (const ElementUnderTest *e : {&kWedge6, &kWedge15}) {
+    Args a(EBOPT_NODES, 0, e->nodes, 4);
+    ASSERT_EQ(a.run(e->routine), 0);
+    for (int j = 0; j < e->nodes; ++j)
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a.res[k + 4 * j], wedge15[j][k]) << e->name << " node " << j + 1;
+      }
+    EXPECT_EQ(a.res.written().size(), static_cast<std::size_t>(3 * e->nodes));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Option 4 of the quadratic wedge.
+
+TEST(Wedges, GaussInterpolationIsOneAtItsOwnPoint) {
+  for (int point = 2; point <= 7; ++point) {
+    Args a(EBOPT_EXTRAP, 0, 15, 2);
+    a.ipt = point;
+    ASSERT_EQ(a.run(ebwe15), 0);
+    for (int k = 0; k < 6; ++k)
+      EXPECT_NEAR(a.res[2 * k], k + 2 == point ? 1.0 : 0.0, 1e-14)
+          << "function " << k + 1 << " at point " << point;
+    EXPECT_EQ(a.res.written(), (std::vector<std::size_t>{0, 2, 4, 6, 8, 10}));
+  }
+}
+
+// At the lower triangle's first Gauss point M1 = 1 and M2 = M3 = 0 exactly,
+// so at zeta = 1 the axial factors show the stored sqrt(3), 1.73205080756888
+// (not 1.7320508075688772).
+TEST(Wedges, GaussInterpolationUsesTheStoredSquareRootOfThree) {
+  Args a(EBOPT_EXTRAP, 0, 15, 1);
+  a.at(kSixth, kSixth, 1.0);
+  ASSERT_EQ(a.run(ebwe15), 0);
+  EXPECT_EQ(a.res[0], (1.0 - 1.73205080756888) * 0.5);
+  EXPECT_EQ(a.res[3], (1.0 + 1.73205080756888) * 0.5);
+  EXPECT_EQ(a.res[1], 0.0);
+  EXPECT_EQ(a.res[5], 0.0);
+}
+
+TEST(Wedges, GaussInterpolationAtTheCentroidAlsoOnAFace) {
+  for (int selector : {0, 3, -2}) {
+    Args a(EBOPT_EXTRAP, selector, 15, 2);
+    a.at(kThird, kThird, 0.0);
+    ASSERT_EQ(a.run(ebwe15), 0);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(a.res[2 * k], 1.0 / 6, 1e-16) << k;
+    if (selector == 0) {
+      EXPECT_EQ(a.res.written().size(), 6u);
+    } else {  // the face or edge selector only zeroes first
+      EXPECT_EQ(a.res.written(), range(0, 30));
+      for (std::size_t i = 0; i < 30; ++i)
+        if (i % 2 == 1 || i >= 12) {
+          EXPECT_EQ(a.res[i], 0.0) << i;
+        }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Faces and edges.
+
+struct FaceCase {
+  const ElementUnderTest *element;
+  int face;
+  const ElementUnderTest *lower;
+};
+
+const FaceCase kFaces[] = {
+    {&kWedge6, 1, &kTriangle3},  {&kWedge6, 2, &kQuad4},     {&kWedge6, 3, &kQuad4},
+    {&kWedge6, 4, &kQuad4},      {&kWedge6, 5, &kTriangle3}, {&kWedge15, 1, &kTriangle6},
+    {&kWedge15, 2, &kQuad8},     {&kWedge15, 3, &kQuad8},    {&kWedge15, 4, &kQuad8},
+    {&kWedge15, 5, &kTriangle6},
+};
+
+// Row `face` of the face table as option 5 hands it out.
+std::vector<int> face_row(const ElementUnderTest &e, int face) {
+  Args a(EBOPT_FACES, 0, 1, 2);
+  EXPECT_EQ(a.run(e.routine), 0);
+  const std::vector<int> table = ints_of(a, static_cast<std::size_t>(5 * a.ipt));
+  return {table.begin() + (face - 1) * a.ipt, table.begin() + face * a.ipt};
+}
+
+std::vector<double> lower_point(const ElementUnderTest &lower, int which) {
+  if (lower.dim == 1) return {which == 0 ? 0.3 : -0.8};
+  if (lower.nodes <= 6) return which == 0 ? std::vector<double>{0.2, 0.3} : std::vector<double>{0.65, 0.1};
+  return which == 0 ? std::vector<double>{0.3, -0.6} : std::vector<double>{-0.9, 0.45};
+}
+
+TEST(WedgeFaces, TableRowsAreTheFacesInTheirRoutinesNodeOrder) {
+  for (const FaceCase &f : kFaces) {
+    const std::vector<int> row = face_row(*f.element, f.face);
+    const std::vector<int> nodes(row.begin(), row.begin() + f.lower->nodes);
+    for (std::size_t k = nodes.size(); k < row.size(); ++k)
+      EXPECT_EQ(row[k], 0) << f.element->name << " face " << f.face << " filler";
+    for (int which : {0, 1})
+      expect_restriction_is_lower(*f.element, *f.lower, nodes, lower_point(*f.lower, which));
+  }
+}
+
+TEST(WedgeFaces, EachFaceIsItsLowerRoutineScattered) {
+  for (const FaceCase &f : kFaces) {
+    const std::vector<int> row = face_row(*f.element, f.face);
+    const std::vector<int> nodes(row.begin(), row.begin() + f.lower->nodes);
+    for (int ldres : {2, 3})
+      expect_delegation(*f.element, f.face, *f.lower, 1, nodes, lower_point(*f.lower, 0),
+                        f.element->nodes, ldres);
+  }
+}
+
+struct EdgeCase {
+  const ElementUnderTest *element;
+  const ElementUnderTest *bar;
+  std::vector<std::vector<int>> edges;
+};
+
+const EdgeCase kEdges[] = {
+    {&kWedge6, &kBar2, {{1, 2}, {2, 3}, {3, 1}, {1, 4}, {2, 5}, {3, 6}, {4, 5}, {5, 6}, {6, 4}}},
+    {&kWedge15, &kBar3,
+     {{1, 2, 7}, {2, 3, 8}, {3, 1, 9}, {1, 4, 10}, {2, 5, 11}, {3, 6, 12}, {4, 5, 13},
+      {5, 6, 14}, {6, 4, 15}}},
+};
+
+TEST(WedgeEdges, EachEdgeIsItsBarAtTheEdgesNodes) {
+  for (const EdgeCase &e : kEdges) {
+    const auto node_xi = node_coordinates(*e.element);
+    for (std::size_t k = 0; k < e.edges.size(); ++k) {
+      const std::vector<int> &nodes = e.edges[k];
+      if (nodes.size() == 3) {
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_EQ(node_xi[(nodes[2] - 1) * 3 + c],
+                    (node_xi[(nodes[0] - 1) * 3 + c] + node_xi[(nodes[1] - 1) * 3 + c]) / 2)
+              << "middle node of edge " << k + 1;
+        }
+      }
+      for (int which : {0, 1})
+        expect_restriction_is_lower(*e.element, *e.bar, nodes, lower_point(*e.bar, which));
+      const int selector = -static_cast<int>(k + 1);
+      for (int ldres : {2, 3})
+        expect_delegation(*e.element, selector, *e.bar, 0, nodes, lower_point(*e.bar, 0),
+                          e.element->nodes, ldres);
+    }
+  }
+}
+
+// A point number on a face or an edge numbers the lower routine's points.
+TEST(WedgeFaces, PointNumberGoesToTheLowerRoutine) {
+  Args face(EBOPT_SHAPE, 2, 15, 1);
+  face.ipt = 2;
+  ASSERT_EQ(face.run(ebwe15), 0);
+  const double g = 0.5773502691896258;  // ebqu8's own
+  EXPECT_EQ(face.xi[0], -g);
+  EXPECT_EQ(face.xi[1], -g);
+  EXPECT_EQ(face.xi[2], 0.4);
+  EXPECT_EQ(face.wgt, 1.0);
+
+  Args edge(EBOPT_DERIV, -4, 15, 3);
+  edge.ipt = 5;
+  ASSERT_EQ(edge.run(ebwe15), 0);
+  EXPECT_EQ(edge.xi[0], 0.0);
+  EXPECT_EQ(edge.wgt, 0.888888888888889);
+  // dN/dxi of ebba3 at 0 into nodes 1, 4, 10
+  EXPECT_EQ(edge.res[0], -0.5);
+  EXPECT_EQ(edge.res[3 * 3], 0.5);
+  EXPECT_EQ(edge.res[3 * 9], 0.0);
+}
+
+TEST(WedgeFaces, StatedQuadraticTriangleFace) {
+  Args a(EBOPT_SHAPE, 1, 15, 1);
+  ASSERT_EQ(a.run(ebwe15), 0);
+  std::vector<double> expected(15, 0.0);
+  expected[1] = expected[2] = -0.12;
+  expected[8] = 0.4;
+  expected[7] = 0.24;
+  expected[6] = 0.6;
+  for (int j = 0; j < 15; ++j) EXPECT_NEAR(a.res[j], expected[j], 1e-16) << "node " << j + 1;
+}
+
+TEST(WedgeFaces, OptionThreeGivesTheFaceRoutinesOwnCoordinates) {
+  struct Case {
+    const ElementUnderTest *element;
+    int face;
+    std::vector<double> coordinates;  // leading dimension 2
+  };
+  const Case cases[] = {
+      {&kWedge6, 1, {0, 0, 1, 0, 0, 1}},
+      {&kWedge6, 3, {-1, -1, 1, -1, 1, 1, -1, 1}},
+      {&kWedge15, 2, {-1, -1, 1, -1, 1, 1, -1, 1, 0, -1, 1, 0, 0, 1, -1, 0}},
+      {&kWedge15, 5, {0, 0, 1, 0, 0, 1, 0.5, 0, 0.5, 0.5, 0, 0.5}},
+      {&kWedge15, -3, {}},
+  };
+  for (const Case &c : cases) {
+    Args a(EBOPT_NODES, c.face, c.element->nodes, 3);
+    ASSERT_EQ(a.run(c.element->routine), 0);
+    const std::size_t zeroed = static_cast<std::size_t>(3 * c.element->nodes);
+    EXPECT_EQ(a.res.written(), range(0, zeroed)) << c.element->name << " face " << c.face;
+    for (std::size_t i = 0; i < zeroed; ++i)
+      EXPECT_EQ(a.res[i], i < c.coordinates.size() ? c.coordinates[i] : 0.0)
+          << c.element->name << " face " << c.face << " entry " << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Option 7.
+
+TEST(WedgeLower, LinearWedgeAnswersAsOptionOne) {
+  for (int selector : {0, 2, 4}) {
+    for (int ncol : {6, 10}) {
+      Args shape(EBOPT_SHAPE, selector, ncol, 2), lower(EBOPT_LOWER, selector, ncol, 2);
+      shape.at(0.1, 0.7, -0.9);
+      lower.at(0.1, 0.7, -0.9);
+      ASSERT_EQ(shape.run(ebwe6), 0);
+      ASSERT_EQ(lower.run(ebwe6), 0);
+      EXPECT_EQ(shape.res.written(), lower.res.written());
+      for (std::size_t i : shape.res.written())
+        EXPECT_TRUE(same_bits(shape.res[i], lower.res[i])) << selector << " " << i;
+    }
+  }
+}
+
+// On a triangular face ebtr3 answers option 7 with its single 1.0; the
+// other positions keep the zeros.
+TEST(WedgeLower, LinearWedgeTriangleFaceKeepsTheZeros) {
+  const int faces[][2] = {{1, 1}, {5, 4}};  // face, its first node
+  for (const auto &f : faces) {
+    const int first_node = f[1];
+    Args a(EBOPT_LOWER, f[0], 6, 2);
+    ASSERT_EQ(a.run(ebwe6), 0);
+    EXPECT_EQ(a.res.written(), range(0, 12));
+    for (std::size_t i = 0; i < 12; ++i)
+      EXPECT_EQ(a.res[i], i == 2 * static_cast<std::size_t>(first_node - 1) ? 1.0 : 0.0) << i;
+  }
+}
+
+TEST(WedgeLower, LinearWedgeEdgeIsAnInvalidOptionOfTheBar) {
+  for (int answer : {0, 1}) {
+    RecordingHandler handler;
+    handler.answer_always(answer);
+    Args a(EBOPT_LOWER, -5, 6, 2);
+    EXPECT_EQ(a.run(ebwe6, handler.context()), answer);
+    ASSERT_EQ(handler.reports().size(), 1u);
+    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
+    EXPECT_EQ(handler.reports()[0].value, 7);
+    EXPECT_EQ(a.res.written(), range(0, 12));
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
+  }
+}
+
+TEST(WedgeLower, QuadraticWedgeGivesTheLinearValuesConsecutively) {
+  Args a(EBOPT_LOWER, 0, 15, 3);
+  a.ipt = 8;
+  ASSERT_EQ(a.run(ebwe15), 0);
+  EXPECT_EQ(a.xi[0], 0.1666666666666667);
+  EXPECT_EQ(a.xi[2], -0.7745966692414834);
+  EXPECT_EQ(a.wgt, 0.09259259259259259);
+  const auto linear = evaluate(ebwe6, EBOPT_SHAPE, 0, 6, 1, 0, {a.xi[0], a.xi[1], a.xi[2]});
+  EXPECT_EQ(a.res.written(), range(0, 6));
+  for (std::size_t j = 0; j < 6; ++j) EXPECT_TRUE(same_bits(a.res[j], linear[j])) << j;
+}
+
+TEST(WedgeLower, QuadraticWedgeFaceAndEdgeAtTheLinearNodesWithStrideOne) {
+  struct Case {
+    int selector;
+    int ipt;
+    std::vector<int> nodes;
+    const ElementUnderTest *lower;
+    int lower_iface;
+  };
+  const Case cases[] = {
+      {1, 0, {1, 3, 2}, &kTriangle3, 1},
+      {3, 4, {2, 3, 6, 5}, &kQuad4, 1},
+      {-5, 2, {2, 5}, &kBar2, 0},
+  };
+  for (const Case &c : cases) {
+    Args a(EBOPT_LOWER, c.selector, 15, 3);
+    a.at(0.2, 0.3, 0.4);
+    a.ipt = c.ipt;
+    ASSERT_EQ(a.run(ebwe15), 0);
+    // The lower routine's point, looked up by itself.
+    double wgt = 0.0;
+    const auto low = evaluate(c.lower->routine, EBOPT_SHAPE, c.lower_iface, c.lower->nodes,
+                              1, c.ipt, {0.2, 0.3, 0.4}, &wgt);
+    EXPECT_EQ(a.wgt, c.ipt == 0 ? -9.0 : wgt);
+    std::vector<double> expected(45, 0.0);
+    for (std::size_t k = 0; k < c.nodes.size(); ++k) expected[c.nodes[k] - 1] = low[k];
+    EXPECT_EQ(a.res.written(), range(0, 45));
+    for (std::size_t i = 0; i < 45; ++i)
+      EXPECT_TRUE(same_bits(a.res[i], expected[i])) << c.selector << " entry " << i;
+  }
+}
+
+// An error two routines down (the bar under the linear wedge) is passed up.
+TEST(WedgeLower, NestedAbortFromTheLinearWedgesBar) {
+  RecordingHandler handler;
+  Args a(EBOPT_LOWER, -1, 15, 1);
+  a.ipt = 4;
+  EXPECT_EQ(a.run(ebwe15, handler.context()), 1);
+  ASSERT_EQ(handler.reports().size(), 1u);
+  EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
+  EXPECT_EQ(handler.reports()[0].address, &a.ipt);
+  EXPECT_EQ(handler.reports()[0].context, handler.context());
+  for (std::size_t i : a.res.written()) EXPECT_EQ(a.res[i], 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Integer options.
+
+TEST(WedgeIntegers, FaceTableWithLeadingDimensionTwoOnly) {
+  const std::vector<int> wedge6 = {1, 3, 2, 0, 1, 2, 5, 4, 2, 3, 6, 5, 1, 4, 6, 3, 4, 5, 6, 0};
+  const std::vector<int> wedge15 = {1, 3, 2, 9,  8,  7,  0,  0,  1, 2, 5, 4, 7,  11,
+                                    13, 10, 2, 3, 6,  5,  8,  12, 14, 11, 1, 4, 6, 3,
+                                    10, 15, 12, 9, 4, 5, 6,  13, 14, 15, 0, 0};
+  struct Case {
+    const ElementUnderTest *element;
+    int row;
+    const std::vector<int> *table;
+  };
+  for (const Case &c : {Case{&kWedge6, 4, &wedge6}, Case{&kWedge15, 8, &wedge15}}) {
+    Args two(EBOPT_FACES, 0, 1, 2);
+    ASSERT_EQ(two.run(c.element->routine), 0);
+    EXPECT_EQ(two.ipt, c.row);
+    EXPECT_EQ(ints_of(two, c.table->size()), *c.table) << c.element->name;
+    EXPECT_EQ(two.res.written(), range(0, c.table->size() / 2));
+
+    Args three(EBOPT_FACES, 0, 1, 3);
+    ASSERT_EQ(three.run(c.element->routine), 0);
+    EXPECT_EQ(three.ipt, c.row);
+    EXPECT_TRUE(three.res.all_untouched());
+  }
+}
+
+TEST(WedgeIntegers, FlagsAreZero) {
+  IntCanary linear(20);
+  IntCanary quadratic(20);
+  int iopt = EBOPT_FLAGS, iface = 0, ncol = 3, ldres = 1, ipt = 0;
+  double xi[3] = {}, wgt = 0;
+  ASSERT_EQ(ebwe6(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, linear.as_doubles(), nullptr), 0);
+  EXPECT_EQ(linear.written(), range(0, 3));  // ncol of them
+  ASSERT_EQ(ebwe15(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, quadratic.as_doubles(), nullptr), 0);
+  EXPECT_EQ(quadratic.written(), range(0, 15));  // one per node, whatever ncol
+  for (std::size_t i = 0; i < 15; ++i) {
+    if (i < 3) {
+      EXPECT_EQ(linear[i], 0);
+    }
+    EXPECT_EQ(quadratic[i], 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bad arguments.
+
+TEST(WedgeErrors, SelectorOutOfRange) {
+  for (const ElementUnderTest *e : {&kWedge6, &kWedge15}) {
+    for (int bad : {6, -10}) {
+      RecordingHandler abort;
+      Args a(EBOPT_SHAPE, bad, e->nodes, 1);
+      a.ipt = 1;
+      EXPECT_EQ(a.run(e->routine, abort.context()), 1);
+      ASSERT_EQ(abort.reports().size(), 1u);
+      EXPECT_EQ(abort.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
+      EXPECT_EQ(abort.reports()[0].length, 30);
+      EXPECT_EQ(abort.reports()[0].value, bad);
+      EXPECT_EQ(abort.reports()[0].address, &a.iface);
+      EXPECT_TRUE(a.res.all_untouched());
+      EXPECT_EQ(a.wgt, -9.0);
+
+      // "go on" with the value still out of range: stop, nothing written
+      RecordingHandler leaves;
+      leaves.answer_always(0);
+      Args b(EBOPT_SHAPE, bad, e->nodes, 1);
+      EXPECT_EQ(b.run(e->routine, leaves.context()), 1);
+      EXPECT_EQ(leaves.reports().size(), 1u);
+      EXPECT_TRUE(b.res.all_untouched());
+
+      // corrected in place to the element itself: evaluated without a second report
+      RecordingHandler corrects;
+      corrects.then(Answer{0, 0});
+      Args c(EBOPT_SHAPE, bad, e->nodes, 1);
+      c.ipt = 1;
+      EXPECT_EQ(c.run(e->routine, corrects.context()), 0);
+      EXPECT_EQ(corrects.reports().size(), 1u);
+      EXPECT_EQ(c.iface, 0);
+      EXPECT_EQ(c.wgt, 1.0);
+      EXPECT_EQ(c.res.written(), range(0, static_cast<std::size_t>(e->nodes)));
+    }
+  }
+}
+
+TEST(WedgeErrors, InvalidOptionAfterLookupOrZeroing) {
+  struct Case {
+    const ElementUnderTest *element;
+    int option;
+  };
+  const Case cases[] = {{&kWedge6, 0}, {&kWedge6, 4}, {&kWedge6, 8},
+                        {&kWedge15, 0}, {&kWedge15, 8}, {&kWedge15, -1}};
+  for (const Case &c : cases) {
+    for (int answer : {0, 1}) {
+      RecordingHandler element_handler;
+      element_handler.answer_always(answer);
+      Args element(c.option, 0, c.element->nodes, 2);
+      element.ipt = 1;
+      EXPECT_EQ(element.run(c.element->routine, element_handler.context()), answer);
+      ASSERT_EQ(element_handler.reports().size(), 1u);
+      EXPECT_EQ(element_handler.reports()[0].text, "INVALID NUMBER OF OPTION");
+      EXPECT_EQ(element_handler.reports()[0].length, 24);
+      EXPECT_EQ(element_handler.reports()[0].value, c.option);
+      EXPECT_EQ(element_handler.reports()[0].address, &element.iopt);
+      EXPECT_TRUE(element.res.all_untouched());
+      EXPECT_EQ(element.wgt, 1.0) << "the point lookup comes first";
+
+      RecordingHandler face_handler;
+      face_handler.answer_always(answer);
+      Args face(c.option, 2, c.element->nodes, 2);
+      face.ipt = 1;
+      EXPECT_EQ(face.run(c.element->routine, face_handler.context()), answer);
+      EXPECT_EQ(face_handler.reports().size(), 1u);
+      EXPECT_EQ(face.wgt, -9.0);
+      const std::size_t zeroed = static_cast<std::size_t>(2 * c.element->nodes);
+      EXPECT_EQ(face.res.written(), range(0, zeroed));
+    }
+  }
+}
+
+// With a face or edge selected, ldres*ncol entries are zeroed for every
+// option before it is answered.
+TEST(WedgeErrors, FaceSelectorZeroesForTheIntegerOptionsToo) {
+  Args a(EBOPT_FLAGS, 1, 12, 3);
+  ASSERT_EQ(a.run(ebwe15), 0);
+  EXPECT_EQ(a.res.written(), range(0, 36));
+  for (std::size_t i = 0; i < 36; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
+
+  Args b(EBOPT_FACES, -2, 4, 3);
+  ASSERT_EQ(b.run(ebwe6), 0);
+  EXPECT_EQ(b.ipt, 4);
+  EXPECT_EQ(b.res.written(), range(0, 12));
+}
+
+}  // namespace
