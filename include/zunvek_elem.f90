@@ -6,10 +6,10 @@
 ! gives explicit bind(C) interfaces of the library's 34 exports and the
 ! kernel's nine routines, the option codes EBOPT_*, the status values, the
 ! library version, and the error-handler type that the stand-in kernel's
-! ehrprog accepts as errctx. The module holds interfaces and constants only:
-! compiling it produces no code a program has to link, so a host needs
-! nothing beyond the two shared libraries (link with -lZUNVekElemShared
-! -lZUNVEKMathKernel).
+! ehrprog accepts as errctx. The module holds interfaces and constants only,
+! so a host links the two shared libraries (-lZUNVekElemShared
+! -lZUNVEKMathKernel) and nothing of the module (the compiler's object file
+! for it holds only helpers of the handler type, for polymorphic use).
 !
 ! The installed zunvek_elem.mod fits only the compiler that built it; with
 ! any other Fortran compiler, compile this file (and the
