@@ -1,6 +1,7 @@
 # Installs the build tree, moves the installed tree elsewhere (the packages
-# must not depend on where it was installed), and builds and runs the tiny C,
-# C++ and Fortran consumers against it twice: once as a CMake project with
+# must not depend on where it was installed), runs the installed Fortran
+# example host there, and builds and runs the tiny C, C++ and Fortran
+# consumers against it twice: once as a CMake project with
 # find_package(ZUNVekElemShared CONFIG), once with plain compiler command
 # lines from pkg-config.
 #
@@ -53,6 +54,12 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/staged")
 set(prefix "${WORK_DIR}/moved")
 file(RENAME "${WORK_DIR}/staged" "${prefix}")
+
+# The installed Fortran example host finds the moved libraries by itself.
+if(EXISTS "${prefix}/bin/zunvek-fortran-demo")
+  run("${prefix}/bin/zunvek-fortran-demo")
+  message(STATUS "installed zunvek-fortran-demo: all checks passed")
+endif()
 
 # CMake package.
 set(fortran_option -DCONSUMER_FORTRAN=OFF)
