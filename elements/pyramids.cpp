@@ -10,6 +10,11 @@
 // zeta further above 1 uses the formulas. Callers rely on the apex values
 // exactly as they are, including the linear pyramid's zero xi and eta
 // derivatives there, which are not the limit along the axis.
+//
+// The linear pyramid ignores point numbers outside its 11 rows. The
+// quadratic one does not test them: one outside its 33 rows stops the
+// routine with status 1, writing nothing, as does a face/edge number still
+// out of range after the error routine said "go on".
 #include <cmath>
 
 #include "elements/solid.hpp"
@@ -97,7 +102,6 @@ void rational_derivatives(const Rational (&functions)[N], const Factors &at,
 bool at_apex(const double *xi) noexcept {
   return std::fabs(xi[2] - 1.0) <= 1e-06;
 }
-
 
 // Corners 1-4 of the base, the apex 5, then (13-node only) the mid-edge
 // nodes of the base edges 1-2, 2-3, 3-4, 4-1 and of the sloping edges 1-5,
