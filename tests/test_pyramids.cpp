@@ -287,6 +287,38 @@ TEST(Pyramids, StatedDerivativesAtHalfHeight) {
       EXPECT_EQ(b.res[entry(k, j, 3)], quadratic[k - 1][j - 1]) << k << "," << j;
 }
 
+// The derivatives follow the documented order bit for bit: the product
+// rule's terms in factor order, each left to right, divided by k q, and
+// for zeta the quotient's term P / ((k q) q) added last.
+TEST(Pyramids, DerivativesInTheDocumentedOperandOrder) {
+  for (const auto &p : kPoints) {
+    const double xi = p[0], eta = p[1], zeta = p[2];
+    const double A = xi + eta + zeta - 1.0, B = xi - eta + zeta - 1.0;
+    const double C = -xi + eta + zeta - 1.0, D = -xi - eta + zeta - 1.0;
+    const double q = 1.0 - zeta;
+    const double x = xi - 0.5;
+
+    Args linear(EBOPT_DERIV, 0, 5, 3);
+    linear.at(xi, eta, zeta);
+    ASSERT_EQ(linear.run(ebpy5), 0);
+    EXPECT_TRUE(same_bits(linear.res[entry(3, 1, 3)],
+                          (1.0 * D + C * 1.0) / (4.0 * q) + C * D / ((4.0 * q) * q)));
+    EXPECT_TRUE(same_bits(linear.res[entry(2, 3, 3)], (-1.0 * A + B * 1.0) / (4.0 * q)));
+
+    Args quadratic(EBOPT_DERIV, 0, 13, 3);
+    quadratic.at(xi, eta, zeta);
+    ASSERT_EQ(quadratic.run(ebpy13), 0);
+    EXPECT_TRUE(same_bits(quadratic.res[entry(1, 1, 3)],
+                          (-1.0 * D * x + C * -1.0 * x + C * D * 1.0) / (2.0 * q)));
+    EXPECT_TRUE(same_bits(quadratic.res[entry(3, 6, 3)],
+                          -(1.0 * D * B + C * 1.0 * B + C * D * 1.0) / (2.0 * q) +
+                              -(C * D * B) / ((2.0 * q) * q)));
+    EXPECT_TRUE(same_bits(quadratic.res[entry(3, 10, 3)],
+                          (1.0 * C * D + zeta * 1.0 * D + zeta * C * 1.0) / q +
+                              zeta * C * D / (q * q)));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The apex.
 
