@@ -86,9 +86,29 @@ const std::set<std::string> kKernelNames = {
     "ehrprog", "e_dzero", "e_izero", "e_dcopy", "e_icopy",
     "e_daxpy", "eaxinv",  "eaxmmp",  "eaxeig"};
 
+// The names of the Windows export list (.def): the lines after EXPORTS.
+std::set<std::string> windows_export_list() {
+  std::ifstream def(ZUNVEK_WINDOWS_EXPORT_LIST_FILE);
+  std::set<std::string> names;
+  std::string line;
+  bool exports = false;
+  while (std::getline(def, line)) {
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word[0] == ';') continue;
+    if (word == "EXPORTS") {
+      exports = true;
+    } else if (exports) {
+      names.insert(word);
+    }
+  }
+  return names;
+}
+
 TEST(Exports, ListHoldsTheThirtyFourNames) {
   EXPECT_EQ(kElemNames.size(), 34u);
   EXPECT_EQ(export_list(), kElemNames);
+  EXPECT_EQ(windows_export_list(), kElemNames);
 }
 
 TEST(Exports, DynamicSymbolsAreExactlyListedRoutines) {
