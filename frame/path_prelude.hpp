@@ -16,4 +16,3 @@
 
 #include "frame/dispatch.hpp"
 #include "frame/kernel_calls.hpp"
-#include "zunvek_elem.h"

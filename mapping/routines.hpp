@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame/dispatch.hpp"
+#include "zunvek_elem.h"
 #include "mapping/block.hpp"
 
 #define ZUNVEK_MAPPING_PATH_ROUTINES                                          \

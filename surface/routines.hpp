@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/dispatch.hpp"
+#include "zunvek_elem.h"
 
 #define ZUNVEK_SURFACE_PATH_ROUTINES                                             \
   void ebimno(const int *nel, const int *ldder, const int *nnode,               \
