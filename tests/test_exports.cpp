@@ -142,12 +142,12 @@ TEST(Exports, EveryBuiltRoutineIsExported) {
 TEST(Exports, ExactlyTheThirtyFourOnceEveryRoutineIsBuilt) {
   // Until the last routine is built the two tests above check a subset;
   // from then on the dynamic table must be the whole list, nothing more.
-  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWw");
+  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWwi");
   std::string missing;
   for (const std::string &name : kElemNames)
     if (!defined.count(name)) missing += " " + name;
   if (!missing.empty()) GTEST_SKIP() << "not built yet:" << missing;
-  EXPECT_EQ(names_of(symbols("-D --defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "T"), kElemNames);
+  EXPECT_EQ(names_of(symbols("-D --defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "Ti"), kElemNames);
 }
 
 TEST(Exports, KernelIsImportedNotContained) {
