@@ -50,23 +50,28 @@ ZUNVEK_RESOLVER inline bool avx2_active() noexcept {
 
 }  // namespace zunvek::dispatch
 
-// Defines the exported routine `name` as the indirect function that picks
-// zunvek::avx2::family::name or zunvek::generic::family::name. `params` and
-// `args` (parenthesised) are used only where there is a single path.
-#define ZUNVEK_DISPATCHED(family, name, params, args)                          \
-  extern "C" {                                                              \
-  ZUNVEK_RESOLVER static decltype(&zunvek::generic::family::name)           \
-      zunvek_resolve_##name() noexcept {                                    \
-    return zunvek::dispatch::avx2_active() ? &zunvek::avx2::family::name    \
-                                           : &zunvek::generic::family::name; \
-  }                                                                         \
-  }                                                                         \
-  extern "C" decltype(zunvek::generic::family::name) name                   \
-      __attribute__((ifunc("zunvek_resolve_" #name)))
+// Defines the exported routine `exported` as the indirect function that
+// picks zunvek::avx2::family::path or zunvek::generic::family::path.
+// `params` and `args` (parenthesised) are used only where there is a
+// single path.
+#define ZUNVEK_DISPATCHED_AS(family, path, exported, params, args)              \
+  extern "C" {                                                               \
+  ZUNVEK_RESOLVER static decltype(&zunvek::generic::family::path)            \
+      zunvek_resolve_##exported() noexcept {                                 \
+    return zunvek::dispatch::avx2_active() ? &zunvek::avx2::family::path     \
+                                           : &zunvek::generic::family::path; \
+  }                                                                          \
+  }                                                                          \
+  extern "C" decltype(zunvek::generic::family::path) exported                \
+      __attribute__((ifunc("zunvek_resolve_" #exported)))
 
 #else
 
-#define ZUNVEK_DISPATCHED(family, name, params, args) \
-  extern "C" void name params noexcept { zunvek::generic::family::name args; }
+#define ZUNVEK_DISPATCHED_AS(family, path, exported, params, args) \
+  extern "C" void exported params noexcept { zunvek::generic::family::path args; }
 
 #endif
+
+// The exported routine `name`, with paths of the same name.
+#define ZUNVEK_DISPATCHED(family, name, params, args) \
+  ZUNVEK_DISPATCHED_AS(family, name, name, params, args)

@@ -7,6 +7,9 @@
 
 namespace zunvek::kernel {
 
+// The increment 1 at a fixed address, so that a call needs no store for it.
+inline constexpr int kUnitIncrement = 1;
+
 inline void zero(double *x, int n) noexcept {
   const int one = 1;
   e_dzero(&n, x, &one);
@@ -30,8 +33,14 @@ inline void copy_ints(const int *from, int *to, int n) noexcept {
 }
 
 inline void axpy(int n, double a, const double *x, double *y) noexcept {
-  const int one = 1;
-  e_daxpy(&n, &a, x, &one, y, &one);
+  e_daxpy(&n, &a, x, &kUnitIncrement, y, &kUnitIncrement);
+}
+
+// The same with the count and the scalar passed where they already are: a
+// loop of updates then writes nothing before each call, and the kernel's
+// first reads do not wait for such writes.
+inline void axpy_at(const int *n, const double *a, const double *x, double *y) noexcept {
+  e_daxpy(n, a, x, &kUnitIncrement, y, &kUnitIncrement);
 }
 
 // C (l x n, leading dimension l) := A (l x m, ld l) * B (m x n, ld m).

@@ -155,13 +155,46 @@ inline constexpr int kStep = 2 * kLanes;
 // cores) would evict them before use.
 inline constexpr int kNodesPerStep = 6;
 
-// Runs step(V{}, e) for every element e of a block of n: V = Twin for
-// kStep elements at a time, then V = double for each element left over.
+// Runs step(V{}, e) for every element e of a block of n: V = double until
+// anchor + e (the entry of element e in the column the loop moves most
+// data through) is aligned to a whole step, then V = Twin for kStep
+// elements at a time, then V = double for the elements left over. The
+// registers of a step then never straddle a cache line in that column, nor
+// in any column aligned like it (all columns of a block array are when
+// nel is a multiple of kStep): a straddling access costs two.
+// Flattened: the steps are inlined into the loops whatever their size (a
+// step left out of line would pass its registers through memory).
 template <typename Step>
-inline void for_each_element(Index n, Step &&step) noexcept {
+[[gnu::flatten]] inline void for_each_element(Index n, const double *anchor, Step &&step) noexcept {
+  constexpr std::uintptr_t kBytes = sizeof(Twin);
+  const auto address = reinterpret_cast<std::uintptr_t>(anchor);
+  Index lead = 0;
+  if (address % sizeof(double) == 0) {
+    lead = static_cast<Index>((kBytes - address % kBytes) % kBytes / sizeof(double));
+    if (lead > n) lead = n;
+  }
   Index e = 0;
+  for (; e < lead; ++e) step(0.0, e);
   for (; e + kStep <= n; e += kStep) step(Twin{}, e);
   for (; e < n; ++e) step(0.0, e);
+}
+
+// Runs strip(first, count) over consecutive strips of a block of n that
+// cover it: the elements before anchor + e reaches a step boundary (see
+// for_each_element), then `length` elements at a time, so that every strip
+// but the first starts on a boundary.
+template <typename Strip>
+[[gnu::flatten]] inline void for_each_strip(Index n, const double *anchor, Index length,
+                                            Strip &&strip) noexcept {
+  constexpr std::uintptr_t kBytes = sizeof(Twin);
+  const auto address = reinterpret_cast<std::uintptr_t>(anchor);
+  Index first = 0;
+  if (address % sizeof(double) == 0) {
+    first = static_cast<Index>((kBytes - address % kBytes) % kBytes / sizeof(double));
+    if (first > n) first = n;
+    if (first > 0) strip(Index{0}, first);
+  }
+  for (; first < n; first += length) strip(first, n - first < length ? n - first : length);
 }
 
 }  // namespace zunvek::ZUNVEK_PATH

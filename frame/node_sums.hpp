@@ -27,7 +27,7 @@ void add_weighted_nodes(Index n, Index nodes, const double *vectors, const doubl
         if (!SkipZero || weights[next] != 0.0) chosen[count++] = next;
       }
       if (count == 0) break;
-      for_each_element(n, [&](auto lanes, Index e) {
+      for_each_element(n, vectors, [&](auto lanes, Index e) {
         using V = decltype(lanes);
         V sum = load<V>(sums + e);
         for (int m = 0; m < count; ++m) {

@@ -1,16 +1,18 @@
-// The kernel's vector update with unit increments, once per instruction-set
-// path (kernel/axpy_path.hpp; see frame/dispatch.hpp).
+// The kernel's vector update, once per instruction-set path
+// (kernel/axpy_path.hpp; see frame/dispatch.hpp).
 #pragma once
-
-#include <cstddef>
 
 #include "frame/dispatch.hpp"
 
+#define ZUNVEK_KERNEL_PATH_ROUTINES                                             \
+  void daxpy(const int *n, const double *a, const double *x, const int *incx,  \
+             double *y, const int *incy) noexcept;
+
 namespace zunvek::generic::kernel {
-void axpy_unit(std::ptrdiff_t n, double a, const double *x, double *y) noexcept;
+ZUNVEK_KERNEL_PATH_ROUTINES
 }
 #if ZUNVEK_DISPATCH_AVX2
 namespace zunvek::avx2::kernel {
-void axpy_unit(std::ptrdiff_t n, double a, const double *x, double *y) noexcept;
+ZUNVEK_KERNEL_PATH_ROUTINES
 }
 #endif

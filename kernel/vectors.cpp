@@ -24,27 +24,6 @@ using Index = std::ptrdiff_t;
 
 inline Index offset(Index k, Index inc) { return k * inc; }
 
-// The element-wise definition, k ascending, for any increments and any
-// overlap of x and y.
-void axpy_in_order(Index n, double a, const double *x, Index incx, double *y,
-                   Index incy) noexcept {
-  for (Index k = 0; k < n; ++k) {
-    y[offset(k, incy)] = y[offset(k, incy)] + a * x[offset(k, incx)];
-  }
-}
-
-// e_daxpy on one path: unit increments in registers, anything else in
-// order.
-template <void (*Unit)(Index, double, const double *, double *) noexcept>
-void axpy_on(const int *n, const double *a, const double *x, const int *incx,
-             double *y, const int *incy) noexcept {
-  if (*incx == 1 && *incy == 1) {
-    Unit(*n, *a, x, y);
-  } else {
-    axpy_in_order(*n, *a, x, *incx, y, *incy);
-  }
-}
-
 }  // namespace
 
 extern "C" void e_dzero(const int *n, double *x, const int *incx) noexcept {
@@ -93,17 +72,7 @@ extern "C" void e_icopy(const int *n, const int *ix, const int *incx, int *iy,
   for (Index k = 0; k < count; ++k) iy[offset(k, iny)] = ix[offset(k, inx)];
 }
 
-#if ZUNVEK_DISPATCH_AVX2
-extern "C" {
-ZUNVEK_RESOLVER static decltype(&e_daxpy) zunvek_resolve_e_daxpy() noexcept {
-  return zunvek::dispatch::avx2_active() ? &axpy_on<zunvek::avx2::kernel::axpy_unit>
-                                         : &axpy_on<zunvek::generic::kernel::axpy_unit>;
-}
-}
-extern "C" decltype(e_daxpy) e_daxpy __attribute__((ifunc("zunvek_resolve_e_daxpy")));
-#else
-extern "C" void e_daxpy(const int *n, const double *a, const double *x,
-                        const int *incx, double *y, const int *incy) noexcept {
-  axpy_on<zunvek::generic::kernel::axpy_unit>(n, a, x, incx, y, incy);
-}
-#endif
+ZUNVEK_DISPATCHED_AS(kernel, daxpy, e_daxpy,
+                  (const int *n, const double *a, const double *x, const int *incx,
+                   double *y, const int *incy),
+                  (n, a, x, incx, y, incy));

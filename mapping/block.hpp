@@ -18,13 +18,6 @@ inline T *column(T *array, Index nel, Index rows, Index i, Index j) noexcept {
   return array + ((i - 1) + (j - 1) * rows) * nel;
 }
 
-// Entry (i, j), 1-based, of an array shared by the block (leading dimension
-// rows), such as the derivative table.
-inline double shared_entry(const double *array, Index rows, Index i,
-                           Index j) noexcept {
-  return array[(i - 1) + (j - 1) * rows];
-}
-
 // Determinants whose magnitude does not exceed this are singular.
 inline constexpr double kSingularDeterminant = 1e-40;
 

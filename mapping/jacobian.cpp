@@ -23,12 +23,12 @@ extern "C" void ebuja0(const int *nel, const int *ndim, const int *nnode,
   // coor holds three coordinates per node; a larger dimension would read
   // past it, so such a Jacobian stays zero.
   if (dim > 3 || n < 1) return;
+  // The scalar of each update is passed as its address in dnat.
   for (int k = 1; k <= nodes; ++k) {
     for (int j = 1; j <= dim; ++j) {
       const double *x = column(coor, n, 3, j, k);
       for (int i = 1; i <= dim; ++i) {
-        kernel::axpy(n, shared_entry(dnat, dim, i, k), x,
-                     column(jac, n, dim, i, j));
+        kernel::axpy_at(&n, &dnat[(i - 1) + (k - 1) * dim], x, column(jac, n, dim, i, j));
       }
     }
   }

@@ -27,7 +27,7 @@ namespace shared = ::zunvek::mapping;
 template <int Order>
 void invert_block(Index nel, double *jac, double *det) noexcept {
   constexpr int kEntries = Order * Order;
-  for_each_element(nel, [&](auto lanes, Index e) {
+  for_each_element(nel, jac, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     V a[kEntries], r[kEntries];
     for (int q = 0; q < kEntries; ++q) a[q] = load<V>(jac + q * nel + e);
@@ -50,7 +50,7 @@ void derive(Index nel, Index count, const double *inverse, const double *dnat, I
   double natural[Functions][Order];
   for (int f = 0; f < Functions; ++f)
     for (int j = 0; j < Order; ++j) natural[f][j] = dnat[(k0 + f) * Order + j];
-  for_each_element(count, [&](auto lanes, Index s) {
+  for_each_element(count, dglob + k0 * Order * nel, [&](auto lanes, Index s) {
     using V = decltype(lanes);
     V r[kEntries];
     for (int q = 0; q < kEntries; ++q) r[q] = load<V>(inverse + q * kStrip + s);
@@ -78,10 +78,9 @@ void invert_and_derive(Index nel, Index nfun, const double *dnat, double *dglob,
                        double *jac, double *det) noexcept {
   constexpr int kEntries = Order * Order;
   alignas(64) double inverse[kEntries * kStrip];
-  for (Index first = 0; first < nel; first += kStrip) {
-    const Index count = nel - first < kStrip ? nel - first : kStrip;
+  for_each_strip(nel, dglob, kStrip, [&](Index first, Index count) {
     double *strip_jac = jac + first;
-    for_each_element(count, [&](auto lanes, Index s) {
+    for_each_element(count, strip_jac, [&](auto lanes, Index s) {
       using V = decltype(lanes);
       V a[kEntries], r[kEntries];
       for (int q = 0; q < kEntries; ++q) a[q] = load<V>(strip_jac + q * nel + s);
@@ -96,7 +95,7 @@ void invert_and_derive(Index nel, Index nfun, const double *dnat, double *dglob,
     Index k = 0;
     for (; k + 2 <= nfun; k += 2) derive<Order, 2>(nel, count, inverse, dnat, k, strip_dglob);
     if (k < nfun) derive<Order, 1>(nel, count, inverse, dnat, k, strip_dglob);
-  }
+  });
 }
 
 }  // namespace

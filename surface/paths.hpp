@@ -173,7 +173,7 @@ void accumulate_tangents(Index n, Index ldder, Index nodes, const double *coor,
         d2[m] = dnat[(first + m) * ldder + 1];
       }
       const bool from_zero = first == 0;
-      for_each_element(n, [&](auto lanes, Index e) {
+      for_each_element(n, coor, [&](auto lanes, Index e) {
         using V = decltype(lanes);
         V a = from_zero ? splat<V>(0.0) : load<V>(t1 + e);
         V b = from_zero ? splat<V>(0.0) : load<V>(t2 + e);
@@ -195,7 +195,7 @@ void ebimno(const int *nel, const int *ldder, const int *nnode, const double *co
             const double *dnat, double *frame) noexcept {
   const Index n = *nel;
   accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
-  for_each_element(n, [&](auto lanes, Index e) {
+  for_each_element(n, frame, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     const Vec<V> t1 = load_column<V>(frame, n, 0, e);
     const Vec<V> t2 = load_column<V>(frame, n, 1, e);
@@ -207,7 +207,7 @@ void ebitno(const int *nel, const int *ldder, const int *nnode, const double *co
             const double *dnat, int *iflag, double *frame) noexcept {
   const Index n = *nel;
   accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
-  for_each_element(n, [&](auto lanes, Index e) {
+  for_each_element(n, frame, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     const Vec<V> t1 = load_column<V>(frame, n, 0, e);
     const Vec<V> t2 = load_column<V>(frame, n, 1, e);
@@ -226,7 +226,7 @@ void ebimrf(const int *nel, const int *ldder, const int *nnode, const double *co
   // sum and difference; unit bisector b and unit difference d; their half
   // sum and half difference; unit e1 and e2. Degenerate tangents need no
   // branch: the guarded rule keeps a zero column zero.
-  for_each_element(n, [&](auto lanes, Index e) {
+  for_each_element(n, frame, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     const Vec<V> t1 = load_column<V>(frame, n, 0, e);
     const Vec<V> t2 = load_column<V>(frame, n, 1, e);
@@ -253,14 +253,13 @@ void ebimcl(const int *nel, const int *nnode, const double *vglob, const double 
   // reads that buffer and three columns of vglob and writes three of vloc,
   // however the block size places the six frame columns in the cache.
   alignas(64) double axes[6 * kStrip];
-  for (Index first = 0; first < n; first += kStrip) {
-    const Index count = n - first < kStrip ? n - first : kStrip;
+  for_each_strip(n, vloc, kStrip, [&](Index first, Index count) {
     for (int r = 0; r < 6; ++r) {
       const double *from = frame + r * n + first;
       for (Index s = 0; s < count; ++s) axes[r * kStrip + s] = from[s];
     }
     for (Index j = 0; j < nodes; ++j) {
-      for_each_element(count, [&](auto lanes, Index s) {
+      for_each_element(count, vloc + first, [&](auto lanes, Index s) {
         using V = decltype(lanes);
         const Index e = first + s;
         const Vec<V> e1 = {load<V>(axes + s), load<V>(axes + kStrip + s),
@@ -274,7 +273,7 @@ void ebimcl(const int *nel, const int *nnode, const double *vglob, const double 
         store_column(vloc, n, j, e, Vec<V>{along_e1, along_e2, splat<V>(0.0)});
       });
     }
-  }
+  });
 }
 
 void ebitrf(const int *nel, const int *ldder, const int *nnode, const double *coor,
@@ -288,7 +287,7 @@ void ebitrf(const int *nel, const int *ldder, const int *nnode, const double *co
   // are neither zero nor parallel, which the passes keep so); flagged
   // elements end with all nine values zero. Flagged lanes run the passes on
   // two fixed perpendicular unit vectors.
-  for_each_element(n, [&](auto lanes, Index e) {
+  for_each_element(n, frame, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     const Vec<V> t1 = load_column<V>(frame, n, 0, e);
     const Vec<V> t2 = load_column<V>(frame, n, 1, e);
@@ -315,7 +314,7 @@ void ebitri(const int *nel, const int *ldder, const int *nnode, const double *co
   const Index n = *nel;
   // Flags are not cleared: they are only ever set here.
   accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
-  for_each_element(n, [&](auto lanes, Index e) {
+  for_each_element(n, frame, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     const Vec<V> t1 = load_column<V>(frame, n, 0, e);
     const Vec<V> t2 = load_column<V>(frame, n, 1, e);
@@ -366,7 +365,7 @@ void ebib3r(const int *nel, const int *nnode, const double *vglob, const double 
   add_weighted_nodes<true>(n, nodes, vglob, shp, vunit);
   // vlen, then a true division, no tolerance: only an exactly zero sum
   // stays as it is.
-  for_each_element(n, [&](auto lanes, Index e) {
+  for_each_element(n, vunit, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     const Vec<V> u = load_column<V>(vunit, n, 0, e);
     const V l = length(u);

@@ -1,0 +1,86 @@
+// Every instruction-set path of the dispatched routines gives the same
+// bits. The probe (dispatch_probe.cpp) runs twice: once as the dynamic
+// linker binds the routines on this CPU, once with AVX2 masked through the
+// C library's hardware-capability tunable, so that the baseline path is
+// bound. The two runs must bind every dispatched routine to different code
+// and report identical hashes of every output; within each run a block
+// gives what its elements give one at a time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProbeRun {
+  bool avx2 = false;
+  std::map<std::string, std::string> entries;  // routine -> library+offset
+  std::map<std::string, std::string> cases;    // case -> hash
+};
+
+ProbeRun run_probe(const std::string &environment) {
+  ProbeRun run;
+  const std::string command = environment + " '" ZUNVEK_DISPATCH_PROBE_FILE "'";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::istringstream line(buffer);
+    std::string kind, key, value;
+    line >> kind >> key >> value;
+    if (kind == "avx2") run.avx2 = key == "1";
+    if (kind == "entry") run.entries[key] = value;
+    if (kind == "case") run.cases[key] = value;
+  }
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return run;
+}
+
+const char *const kMaskAvx2 = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2";
+
+TEST(DispatchPaths, EveryPathGivesTheSameBits) {
+  const ProbeRun native = run_probe("");
+  ASSERT_FALSE(native.cases.empty()) << "the probe printed nothing";
+  if (!native.avx2) GTEST_SKIP() << "no AVX2 here: only the baseline path can run";
+  const ProbeRun baseline = run_probe(kMaskAvx2);
+  ASSERT_FALSE(baseline.avx2) << "masking AVX2 did not take effect";
+
+  // Different code bound for every dispatched routine...
+  ASSERT_EQ(native.entries.size(), 12u);
+  for (const auto &[routine, where] : native.entries) {
+    EXPECT_NE(where, "missing") << routine;
+    EXPECT_NE(baseline.entries.at(routine), where) << routine << " has one path only";
+  }
+  // ...and the same bits from it.
+  EXPECT_EQ(baseline.cases.size(), native.cases.size());
+  int differing = 0;
+  for (const auto &[name, hash] : native.cases) {
+    const auto other = baseline.cases.find(name);
+    if (other == baseline.cases.end() || other->second != hash) {
+      ++differing;
+      ADD_FAILURE() << "paths differ in " << name;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(DispatchPaths, BlocksGiveTheirElementsBitsOnEveryPath) {
+  for (const char *environment : {"", kMaskAvx2}) {
+    SCOPED_TRACE(*environment ? environment : "as bound on this CPU");
+    const ProbeRun run = run_probe(environment);
+    int compared = 0;
+    for (const auto &[name, hash] : run.cases) {
+      if (name.rfind("mapping/", 0) != 0 || name.size() < 6 ||
+          name.compare(name.size() - 6, 6, "/alone") == 0)
+        continue;
+      EXPECT_EQ(run.cases.at(name + "/alone"), hash) << name;
+      ++compared;
+    }
+    EXPECT_GT(compared, 0);
+  }
+}
+
+}  // namespace
