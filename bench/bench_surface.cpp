@@ -3,7 +3,10 @@
 // straightforward per-element version of the same work (one element at a
 // time, all its passes before the next). Items are elements, so the
 // reported rate is elements per second; the library's rate over the
-// reference's is the ratio.
+// reference's is the ratio. Sizes 72 and 1032 stand beside 64 and 1024: a
+// power of two puts every column of a block into the same cache set, which
+// the reference, reading one element across all columns, suffers from
+// most.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -106,13 +109,13 @@ constexpr int kTri6 = 1, kQuad8 = 3;
 
 #define SURFACE_BENCH(routine)                                                   \
   BENCHMARK_CAPTURE(run_##routine, tri6_library, kTri6, Impl::kLibrary)          \
-      ->Arg(1)->Arg(64)->Arg(1024)->Arg(4096);                                   \
+      ->Arg(1)->Arg(64)->Arg(72)->Arg(1024)->Arg(1032)->Arg(4096);                                   \
   BENCHMARK_CAPTURE(run_##routine, tri6_reference, kTri6, Impl::kReference)      \
-      ->Arg(1)->Arg(64)->Arg(1024)->Arg(4096);                                   \
+      ->Arg(1)->Arg(64)->Arg(72)->Arg(1024)->Arg(1032)->Arg(4096);                                   \
   BENCHMARK_CAPTURE(run_##routine, quad8_library, kQuad8, Impl::kLibrary)        \
-      ->Arg(1)->Arg(64)->Arg(1024)->Arg(4096);                                   \
+      ->Arg(1)->Arg(64)->Arg(72)->Arg(1024)->Arg(1032)->Arg(4096);                                   \
   BENCHMARK_CAPTURE(run_##routine, quad8_reference, kQuad8, Impl::kReference)    \
-      ->Arg(1)->Arg(64)->Arg(1024)->Arg(4096)
+      ->Arg(1)->Arg(64)->Arg(72)->Arg(1024)->Arg(1032)->Arg(4096)
 
 SURFACE_BENCH(ebimrf);
 SURFACE_BENCH(ebitrf);

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""The performance figures of the block routines, from one run of the
+benchmark binary: speed-ups over the per-element references, fractions of
+the machine's limits measured in the same run, block sizes that are powers
+of two against the sizes 8 above, and thread scaling.
+
+    python3 bench/report.py [--binary build/release/bench/zunvek_bench]
+                            [--repetitions 5] [--json results.json]
+
+Every figure is the median over the repetitions. The machine's limits are
+machine_peak_mul_add/avx2 (flop/s) and machine_triad (bytes/s).
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+FILTER = ("machine_|mapping_in_cache|mapping_streaming|mapping_threads|"
+          "run_ebim|run_ebit")
+
+
+def run(binary, repetitions, json_path):
+    env = dict(os.environ, OMP_PROC_BIND="close", OMP_PLACES="cores")
+    subprocess.run([binary, "--benchmark_filter=" + FILTER,
+                    "--benchmark_repetitions=%d" % repetitions,
+                    "--benchmark_report_aggregates_only=true",
+                    "--benchmark_format=console",
+                    "--benchmark_out_format=json",
+                    "--benchmark_out=" + json_path],
+                   env=env, check=True, stdout=subprocess.DEVNULL)
+    with open(json_path) as f:
+        return json.load(f)
+
+
+def medians(results):
+    out = {}
+    for b in results["benchmarks"]:
+        if b.get("aggregate_name", "median") != "median":
+            continue
+        name = b["run_name"] if "run_name" in b else b["name"]
+        out[name] = b
+    return out
+
+
+def counter(m, name, key):
+    b = m.get(name)
+    return None if b is None else b.get(key)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", default="build/release/bench/zunvek_bench")
+    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--json", default="bench_results.json")
+    args = parser.parse_args()
+    m = medians(run(args.binary, args.repetitions, args.json))
+    rows = []
+
+    def row(target, figure, goal, what):
+        ok = figure is not None and figure >= goal
+        rows.append((target, what, figure, goal, "yes" if ok else "NO"))
+
+    peak = counter(m, "machine_peak_mul_add/avx2", "flop/s")
+    triad = counter(m, "machine_triad/real_time", "bytes/s")
+    print("peak multiply-and-add rate (AVX2): %.1f Gflop/s" % (peak / 1e9))
+    print("triad bandwidth (one thread):      %.1f GB/s" % (triad / 1e9))
+
+    sizes = [64, 72, 128, 136, 256, 264, 512, 520, 1024, 1032]
+    for kind in ("hex20", "tet10"):
+        for nel in sizes:
+            lib = "mapping_in_cache/%s/%d" % (kind, nel)
+            ref = "mapping_in_cache_reference/%s/%d" % (kind, nel)
+            rate = counter(m, lib, "element-points/s")
+            ref_rate = counter(m, ref, "element-points/s")
+            flops = counter(m, lib, "flop/s")
+            row(1, rate / ref_rate, 5.0, "%s in cache nel %d: x reference" % (kind, nel))
+            row(1, flops / peak, 0.5, "%s in cache nel %d: of compute bound" % (kind, nel))
+        for nel in (64, 128, 256, 512, 1024):
+            a = counter(m, "mapping_in_cache/%s/%d" % (kind, nel), "element-points/s")
+            b = counter(m, "mapping_in_cache/%s/%d" % (kind, nel + 8), "element-points/s")
+            row(3, a / b, 0.85, "%s nel %d against %d" % (kind, nel, nel + 8))
+        for nel in (64, 256):
+            bw = counter(m, "mapping_streaming/%s/%d/real_time" % (kind, nel), "bytes/s")
+            row(2, bw / triad, 0.6, "%s streaming, blocks of %d: of bandwidth bound" % (kind, nel))
+
+    for routine in ("ebimrf", "ebitrf", "ebitri", "ebimcl"):
+        for kind in ("tri6", "quad8"):
+            for nel in (64, 72, 1024, 1032, 4096):
+                lib = counter(m, "run_%s/%s_library/%d" % (routine, kind, nel), "items_per_second")
+                ref = counter(m, "run_%s/%s_reference/%d" % (routine, kind, nel), "items_per_second")
+                if lib is not None and ref is not None:
+                    row(6, lib / ref, 3.0, "%s %s nel %d: x reference" % (routine, kind, nel))
+
+    one = counter(m, "mapping_threads/1/real_time", "element-points/s")
+    for name, b in sorted(m.items(), key=lambda kv: kv[1].get("threads", 0)):
+        if name.startswith("mapping_threads/") and b.get("threads", 1) > 1:
+            t = b["threads"]
+            row(7, b["element-points/s"] / (t * one), 0.8, "%d threads: of %d x one thread" % (t, t))
+
+    width = max(len(r[1]) for r in rows)
+    print()
+    print("%-6s %-*s %8s %6s  met" % ("target", width, "figure", "value", "goal"))
+    for target, what, figure, goal, ok in rows:
+        print("%-6d %-*s %8.2f %6.2f  %s" % (target, width, what, figure, goal, ok))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
