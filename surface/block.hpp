@@ -61,9 +61,20 @@ inline Vec3 scaled(const Vec3 &v, double f) noexcept {
   return {v.x * f, v.y * f, v.z * f};
 }
 
+// Whether all three components are finite numbers.
+inline bool finite(const Vec3 &v) noexcept {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline constexpr Vec3 kZero{0.0, 0.0, 0.0};
+
 // Unit vector by the guarded rule: multiplied by 1/L when L > 0, otherwise
 // by L itself, which is zero, so a zero vector stays zero. No tolerance.
+// A vector with a NaN or an infinite component (from non-finite
+// coordinates) has no direction: no factor would clear the NaN from it, so
+// it becomes the zero vector, the degenerate outcome.
 inline Vec3 guarded_unit(const Vec3 &v) noexcept {
+  if (!finite(v)) return kZero;
   const double l = length(v);
   const double f = l > 0.0 ? 1.0 / l : l;
   return scaled(v, f);

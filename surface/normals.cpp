@@ -1,7 +1,8 @@
 // Tangents and unit normals of a block of surface elements at one natural
 // point. ebicno returns the normal only and treats a cross product shorter
 // than 1e-50 as zero; ebimno returns the tangents with the normal and gives
-// a zero normal only for an exactly zero cross product.
+// a zero normal only for an exactly zero cross product. Both give a zero
+// normal to an element whose cross product is not finite.
 #include "surface/block.hpp"
 #include "zunvek_elem.h"
 
@@ -37,7 +38,9 @@ extern "C" void ebicno(const int *nel, const int *ldder, const int *nnode,
     const Vec3 c = cross(t1, t2);
     const double l = length(c);
     const double f = l < kShortestNormal ? 0.0 : 1.0 / l;
-    normal.set(i, scaled(c, f));
+    // A cross product with a NaN or an infinite component (non-finite
+    // coordinates) would keep its NaN under any factor: zero normal.
+    normal.set(i, finite(c) ? scaled(c, f) : kZero);
   }
 }
 

@@ -37,10 +37,19 @@ extern "C" void ebib3r(const int *nel, const int *nnode, const double *vglob,
     }
   }
   for (Index i = 0; i < n; ++i) vlen[i] = length(sum.get(i));
-  // A true division, no tolerance: only an exactly zero sum stays zero.
+  // A true division, no tolerance: only an exactly zero sum stays zero. A
+  // sum with a NaN or an infinite component (from non-finite vectors) has
+  // neither a direction nor a length: it gets the zero sum's outcome, a
+  // zero vector of length 0, rather than NaN.
   for (Index i = 0; i < n; ++i) {
+    const Vec3 u = sum.get(i);
+    if (!finite(u)) {
+      sum.set(i, kZero);
+      vlen[i] = 0.0;
+      continue;
+    }
     const double l = vlen[i];
     if (l == 0.0) continue;
-    sum.set(i, {sum.x[i] / l, sum.y[i] / l, sum.z[i] / l});
+    sum.set(i, {u.x / l, u.y / l, u.z / l});
   }
 }
