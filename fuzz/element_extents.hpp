@@ -46,6 +46,14 @@ struct ElementInfo {
   int extrap_columns;
   // Quadratic routines: the linear sibling that answers option 7.
   const ElementInfo *linear;
+  // Option 3 writes the element's own nodes whatever the selector (ebte4,
+  // ebpy5).
+  bool own_nodes_always = false;
+  // Option 7 is the constant function 1.0 (ebte4).
+  bool lower_is_constant = false;
+  // Options 1 and 2 on the element zero ldres*ncol entries at the apex
+  // (ebpy13).
+  bool zeroes_at_apex = false;
 };
 
 inline std::size_t count_of(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
@@ -129,10 +137,14 @@ inline Extent surface_extent(const ElementInfo &e, int iopt, int iface, int ncol
 
 // Solids, for a face/edge selector already in range. With a face or an
 // edge selected, ldres*ncol entries are zeroed for every option.
+// at_apex: the evaluation point (xi as given, ipt 0) lies within 1e-06 of
+// zeta = 1.
 inline Extent solid_extent(const ElementInfo &e, int iopt, int iface, int ncol,
-                           int ldres) {
+                           int ldres, bool at_apex) {
   Extent x;
-  const std::size_t z = iface != 0 ? zeroed(ldres, ncol) : 0;
+  const bool apex_zeroing = e.zeroes_at_apex && at_apex && iface == 0 &&
+                            (iopt == EBOPT_SHAPE || iopt == EBOPT_DERIV);
+  const std::size_t z = iface != 0 || apex_zeroing ? zeroed(ldres, ncol) : 0;
   x.doubles = z;
   if (!answers(e, iopt)) return x;
   const int face = iface > 0 ? iface : 0;
@@ -153,8 +165,8 @@ inline Extent solid_extent(const ElementInfo &e, int iopt, int iface, int ncol,
       d = evaluated(3, 2);
       break;
     case EBOPT_NODES:
-      if (!e.quadratic && e.faces == 4) {
-        d = written(3, e.nodes, ldres);  // ebte4: its own nodes, any iface
+      if (e.own_nodes_always) {
+        d = written(3, e.nodes, ldres);
       } else if (face != 0) {
         d = static_cast<std::size_t>(2 * e.face_nodes[face - 1]);  // ld 2
       } else if (edge == 0) {
@@ -183,8 +195,8 @@ inline Extent solid_extent(const ElementInfo &e, int iopt, int iface, int ncol,
         } else {
           d = written(1, l.columns(ncol), 1);
         }
-      } else if (e.faces == 4) {
-        d = 1;  // ebte4: the constant 1.0
+      } else if (e.lower_is_constant) {
+        d = 1;
       } else {
         d = evaluated(1, 1);
       }

@@ -11,6 +11,7 @@
 // arguments; after an abort answer nothing more is reported and the status
 // is 1; and the same call made twice gives the same bits.
 #include <array>
+#include <cmath>
 #include <initializer_list>
 #include <cstring>
 #include <optional>
@@ -59,7 +60,7 @@ const ElementInfo kQuad9{"ebqu9", ebqu9, Shape::kSurface, 2, 9, true, kSurfaceOp
                          4, {3, 5, 7, 8}, 0, 0, {}, {}, nodes_only<9>, 9, 0, nullptr};
 const ElementInfo kTet4{"ebte4", ebte4, Shape::kSolid, 3, 4, false, kSolidOptions,
                         6, {2, 3, 3, 4, 4, 4}, 4, 3, {3, 3, 3, 3}, {3, 4, 4, 4},
-                        nodes_only<4>, -1, 0, nullptr};
+                        nodes_only<4>, -1, 0, nullptr, true, true};
 const ElementInfo kTet10{"ebte10", ebte10, Shape::kSolid, 3, 10, true, kSolidOptions,
                          6, {5, 6, 7, 8, 9, 10}, 4, 6, {6, 6, 6, 6}, {7, 9, 10, 10},
                          nodes_only<10>, 10, 0, &kTet4};
@@ -70,6 +71,13 @@ const ElementInfo kWedge15{"ebwe15", ebwe15, Shape::kSolid, 3, 15, true,
                            kSolidOptionsExtrap, 9, {7, 8, 9, 10, 11, 12, 13, 14, 15}, 5,
                            8, {6, 8, 8, 8, 6}, {9, 13, 14, 15, 15}, nodes_only<15>, 15,
                            6, &kWedge6};
+const ElementInfo kPyramid5{"ebpy5", ebpy5, Shape::kSolid, 3, 5, false, kSolidOptions,
+                            8, {2, 3, 4, 4, 5, 5, 5, 5}, 5, 4, {4, 3, 3, 3, 3},
+                            {4, 5, 5, 5, 5}, nodes_only<5>, -1, 0, nullptr, true};
+const ElementInfo kPyramid13{"ebpy13", ebpy13, Shape::kSolid, 3, 13, true, kSolidOptions,
+                             8, {6, 7, 8, 9, 10, 11, 12, 13}, 5, 8, {8, 6, 6, 6, 6},
+                             {9, 11, 12, 13, 13}, nodes_only<13>, -1, 0, &kPyramid5,
+                             false, false, true};
 const ElementInfo kHex8{"ebhe8", ebhe8, Shape::kSolid, 3, 8, false, kSolidOptions,
                         12, {2, 3, 4, 4, 5, 6, 7, 8, 6, 7, 8, 8}, 6, 4,
                         {4, 4, 4, 4, 4, 4}, {4, 6, 7, 8, 8, 8}, hex8_columns, -1, 0,
@@ -82,7 +90,7 @@ const ElementInfo kHex20{"ebhe20", ebhe20, Shape::kSolid, 3, 20, true,
 
 const ElementInfo *const kElements[] = {
     &kBar2, &kBar3, &kTri3, &kTri6, &kQuad4, &kQuad8, &kQuad9,
-    &kTet4, &kTet10, &kWedge6, &kWedge15, &kHex8, &kHex20,
+    &kTet4, &kTet10, &kWedge6, &kWedge15, &kPyramid5, &kPyramid13, &kHex8, &kHex20,
 };
 constexpr std::size_t kElementCount = sizeof kElements / sizeof kElements[0];
 
@@ -205,7 +213,11 @@ Outcome call(const ElementInfo &e, const Arguments &a) {
     switch (e.shape) {
       case Shape::kBar: extent = bar_extent(e, a.iopt, a.ldres); break;
       case Shape::kSurface: extent = surface_extent(e, a.iopt, a.iface, a.ncol, a.ldres); break;
-      case Shape::kSolid: extent = solid_extent(e, a.iopt, selector, a.ncol, a.ldres); break;
+      case Shape::kSolid: {
+        const bool at_apex = a.ipt == 0 && std::fabs(a.xi[2] - 1.0) <= 1e-06;
+        extent = solid_extent(e, a.iopt, selector, a.ncol, a.ldres, at_apex);
+        break;
+      }
     }
   }
 

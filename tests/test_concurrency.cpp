@@ -35,8 +35,8 @@ struct Element {
 const Element kElements[] = {
     {ebba2, 0, 0, 3},   {ebba3, 0, 0, 6},    {ebtr3, 0, 3, 10},  {ebtr6, 0, 3, 17},
     {ebqu4, 0, 4, 17},  {ebqu8, 0, 4, 14},   {ebqu9, 0, 4, 14},  {ebte4, 4, 6, 11},
-    {ebte10, 4, 6, 26}, {ebwe6, 5, 9, 15},   {ebwe15, 5, 9, 34}, {ebhe8, 6, 12, 17},
-    {ebhe20, 6, 12, 50},
+    {ebte10, 4, 6, 26}, {ebwe6, 5, 9, 15},   {ebwe15, 5, 9, 34}, {ebpy5, 5, 8, 11},
+    {ebpy13, 5, 8, 33}, {ebhe8, 6, 12, 17},  {ebhe20, 6, 12, 50},
 };
 
 // Everything one run of the workload returns, as raw bytes, and how many
@@ -59,10 +59,11 @@ void element_sweep(Outputs &run) {
   for (const Element &e : kElements) {
     for (int option = 0; option <= 8; ++option) {
       for (int selector = -e.edges - 1; selector <= e.faces + 1; ++selector) {
-        for (int point : {0, 1, e.points, e.points + 1}) {
-          int iopt = option, iface = selector, ipt = point;
+        for (int point : {0, 1, e.points, e.points + 1, -1}) {
+          int iopt = option, iface = selector, ipt = point < 0 ? 0 : point;
           const int ncol = 11, ldres = 3;
-          std::vector<double> xi = {0.2, 0.15, 0.3}, wgt = {-1.0};
+          // Point -1 stands for the pyramids' apex.
+          std::vector<double> xi = {0.2, 0.15, point < 0 ? 1.0 : 0.3}, wgt = {-1.0};
           std::vector<double> res(64, -7.0);
           const int status = e.routine(&iopt, &iface, &ncol, &ldres, &ipt, xi.data(),
                                        wgt.data(), res.data(), handler.context());
