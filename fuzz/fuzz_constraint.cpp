@@ -8,6 +8,7 @@
 // or 1; the equation counts follow the flags and patterns; the copy-out
 // copies; and for points of moderate size the driver's fitted translation
 // of a uniform translation is that translation, with no rotation.
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
@@ -49,17 +50,18 @@ void driver(FuzzedDataProvider &in) {
   ZUNVEK_FUZZ_REQUIRE(status == 0, "ebcstd: failed on ordinary points");
   // A uniform translation t of the averaged points moves the reference
   // point by t and turns it by nothing: row r sums to -delta(r, c) over the
-  // averaged points' translations c.
+  // averaged points' translations c. Nearly coincident points make large
+  // coefficients that cancel, to the rounding of the largest of them.
+  double largest = 0.0;
+  for (std::size_t q = 0; q < cout.size(); ++q) largest = std::max(largest, std::fabs(cout[q]));
+  const double tolerance = 1e-10 * (1.0 + largest * static_cast<double>(n));
   for (int r = 0; r < 6; ++r) {
     for (int c = 0; c < 3; ++c) {
-      double sum = 0.0, size = 0.0;
-      for (std::size_t k = 0; k + 1 < n; ++k) {
-        const double v = cout[static_cast<std::size_t>(r) + 6 * (3 * k + c)];
-        sum += v;
-        size += std::fabs(v);
-      }
+      double sum = 0.0;
+      for (std::size_t k = 0; k + 1 < n; ++k)
+        sum += cout[static_cast<std::size_t>(r) + 6 * (3 * k + c)];
       const double expected = r == c ? -1.0 : 0.0;
-      ZUNVEK_FUZZ_REQUIRE(std::fabs(sum - expected) <= 1e-8 * (1.0 + size),
+      ZUNVEK_FUZZ_REQUIRE(std::fabs(sum - expected) <= tolerance,
                           "ebcstd: a uniform translation not followed");
     }
   }
