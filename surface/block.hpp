@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace zunvek::surface {
 
@@ -72,10 +73,11 @@ inline constexpr Vec3 kZero{0.0, 0.0, 0.0};
 // by L itself, which is zero, so a zero vector stays zero. No tolerance.
 // A vector with a NaN or an infinite component (from non-finite
 // coordinates) has no direction: no factor would clear the NaN from it, so
-// it becomes the zero vector, the degenerate outcome.
+// it becomes the zero vector, the degenerate outcome. Its length is NaN or
+// infinite, so only such lengths need the closer look.
 inline Vec3 guarded_unit(const Vec3 &v) noexcept {
-  if (!finite(v)) return kZero;
   const double l = length(v);
+  if (!(l <= std::numeric_limits<double>::max()) && !finite(v)) return kZero;
   const double f = l > 0.0 ? 1.0 / l : l;
   return scaled(v, f);
 }

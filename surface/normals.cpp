@@ -3,6 +3,8 @@
 // than 1e-50 as zero; ebimno returns the tangents with the normal and gives
 // a zero normal only for an exactly zero cross product. Both give a zero
 // normal to an element whose cross product is not finite.
+#include <limits>
+
 #include "surface/block.hpp"
 #include "zunvek_elem.h"
 
@@ -13,6 +15,7 @@ namespace {
 // Cross products shorter than this give ebicno's zero normal; one of
 // exactly this length is still normalised.
 constexpr double kShortestNormal = 1e-50;
+constexpr double kLargestLength = std::numeric_limits<double>::max();
 
 }  // namespace
 
@@ -39,8 +42,10 @@ extern "C" void ebicno(const int *nel, const int *ldder, const int *nnode,
     const double l = length(c);
     const double f = l < kShortestNormal ? 0.0 : 1.0 / l;
     // A cross product with a NaN or an infinite component (non-finite
-    // coordinates) would keep its NaN under any factor: zero normal.
-    normal.set(i, finite(c) ? scaled(c, f) : kZero);
+    // coordinates; its length is then NaN or infinite) would keep its NaN
+    // under any factor: zero normal.
+    const bool not_a_number = !(l <= kLargestLength) && !finite(c);
+    normal.set(i, not_a_number ? kZero : scaled(c, f));
   }
 }
 

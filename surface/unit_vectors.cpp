@@ -42,13 +42,13 @@ extern "C" void ebib3r(const int *nel, const int *nnode, const double *vglob,
   // neither a direction nor a length: it gets the zero sum's outcome, a
   // zero vector of length 0, rather than NaN.
   for (Index i = 0; i < n; ++i) {
+    const double l = vlen[i];
     const Vec3 u = sum.get(i);
-    if (!finite(u)) {
+    if (!(l <= std::numeric_limits<double>::max()) && !finite(u)) {
       sum.set(i, kZero);
       vlen[i] = 0.0;
       continue;
     }
-    const double l = vlen[i];
     if (l == 0.0) continue;
     sum.set(i, {u.x / l, u.y / l, u.z / l});
   }
