@@ -100,6 +100,61 @@ static double integrate_power(int first, int count, int k) {
   return sum;
 }
 
+/* Area of a curved 8-node quadrilateral and volume of the 20-node hexahedron
+ * that extrudes it by 1, through ebudnx with the 3 x 3 (x 3) Gauss points'
+ * weights: the top edge is the parabola y = 1 + (1 - (x - 1)^2) / 2 over
+ * [0, 2], so both measures are exactly 8/3. Returns the failed checks. */
+static const double patch_xy[8][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1},
+                                      {1, 0}, {2, 0.5}, {1, 1.5}, {0, 0.5}};
+
+static double mapped_measure(const struct element *e, int first, int count,
+                             const double *coor) {
+  const int nel = 1, ndim = e->dim, nnode = e->nodes, nfun = e->nodes;
+  double measure = 0.0;
+  for (int p = first; p < first + count; ++p) {
+    double xi[3] = {0, 0, 0}, wgt = 0.0, dnat[3 * 20], dglob[3 * 20];
+    double jac[9], det = 0.0;
+    if (evaluate(e, EBOPT_DERIV, p, xi, &wgt, dnat, ndim)) return NAN;
+    ebudnx(&nel, &ndim, &nnode, &nfun, coor, dnat, dglob, jac, &det);
+    measure += wgt * det;
+  }
+  return measure;
+}
+
+static int curved_measures(void) {
+  const struct element *quad8 = &elements[5], *hex20 = NULL;
+  for (size_t i = 0; i < sizeof elements / sizeof elements[0]; ++i)
+    if (elements[i].routine == ebhe20) hex20 = &elements[i];
+  double quad_coor[3 * 8], hex_coor[3 * 20], hex_nodes[3 * 20];
+  for (int j = 0; j < 8; ++j) {
+    quad_coor[3 * j] = patch_xy[j][0];
+    quad_coor[3 * j + 1] = patch_xy[j][1];
+    quad_coor[3 * j + 2] = 0.0;
+  }
+  /* Each hexahedron node: the patch mapped at its (xi, eta), z from zeta. */
+  double xi[3] = {0, 0, 0}, wgt = 0.0;
+  if (evaluate(hex20, EBOPT_NODES, 0, xi, &wgt, hex_nodes, 3)) return 1;
+  for (int j = 0; j < 20; ++j) {
+    double at[3] = {hex_nodes[3 * j], hex_nodes[3 * j + 1], 0}, n[8];
+    if (evaluate(quad8, EBOPT_SHAPE, 0, at, &wgt, n, 1)) return 1;
+    double x = 0.0, y = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      x += n[k] * patch_xy[k][0];
+      y += n[k] * patch_xy[k][1];
+    }
+    hex_coor[3 * j] = x;
+    hex_coor[3 * j + 1] = y;
+    hex_coor[3 * j + 2] = (hex_nodes[3 * j + 2] + 1.0) / 2.0;
+  }
+  const double exact = 8.0 / 3.0;
+  const double area = mapped_measure(quad8, 6, 9, quad_coor);
+  const double volume = mapped_measure(hex20, 24, 27, hex_coor);
+  printf("\nCurved patch under y = 1 + (1 - (x - 1)^2) / 2 (exact 8/3)\n");
+  printf("  ebqu8  area   %.15f  error %.1e\n", area, fabs(area - exact));
+  printf("  ebhe20 volume %.15f  error %.1e\n", volume, fabs(volume - exact));
+  return (fabs(area - exact) > 1e-13) + (fabs(volume - exact) > 1e-13);
+}
+
 /* The averaging constraint of a reference point above four points in a
  * cross: prints the coefficient matrix and checks that a rigid motion of
  * the whole set satisfies the six equations. Returns the failed checks. */
@@ -248,6 +303,7 @@ int main(void) {
     if (k <= 3 && fabs(r2 - exact) > 1e-14) ++failures;
     if (k <= 5 && fabs(r3 - exact) > 1e-13) ++failures;
   }
+  failures += curved_measures();
   failures += shell_areas();
   failures += averaging_constraint();
   printf("\n%s\n", failures ? "FAILED: a check did not hold"

@@ -459,19 +459,98 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * nel as leading dimension:
  *   coor(nel, 3, nnode): coordinate c of node k of element e at offset
  *   (e-1) + (c-1)*nel + (k-1)*3*nel; three coordinates per node always.
+ *   jac(nel, ndim, ndim): entry (i, j) of element e at offset
+ *   (e-1) + (i-1)*nel + (j-1)*ndim*nel.
+ * Arrays shared by the block carry no element index: dnat(ndim, *) has
+ * leading dimension ndim (the EBOPT_DERIV result of an element routine
+ * called with ldres = ndim), shp(nnode) is consecutive (EBOPT_SHAPE with
+ * ldres = 1).
+ *
+ * None of these routines tests an argument, reports an error or returns a
+ * status. A block gives exactly the bits its elements give one at a time,
+ * whatever nel. nel <= 0 writes nothing.
+ *
+ * Singular elements: a Jacobian is regular only if its determinant d
+ * satisfies 1e-40 < |d| (an absolute threshold) and d is finite. Otherwise
+ * (|d| <= 1e-40, NaN, or an infinite d from non-finite entries or
+ * overflow) det(e) = 0 and the whole inverse of that element is +0; the
+ * other elements are unaffected. Callers detect such elements by
+ * det(e) == 0.
  * ---------------------------------------------------------------------- */
+
+/* Jacobians: jac(e, i, j) = sum over k = 1..nnode of dnat(i, k) *
+ * coor(e, j, k) = dx_j/dxi_i (row i natural coordinate, column j global
+ * coordinate), summed from 0 in ascending k.
+ *   coor  (nel, 3, nnode), read: coordinates 1..ndim of nodes 1..nnode.
+ *   dnat  (ndim, nnode), read.
+ *   jac   (nel, ndim, ndim), written: all nel*ndim*ndim entries.
+ * The first nel*ndim*ndim entries of jac are zeroed (e_dzero), then each
+ * (k, j, i), k outermost and i innermost, adds dnat(i, k) * coor(., j, k)
+ * to jac(., i, j) with e_daxpy over the block.
+ * ndim is 1, 2 or 3. Our choice for other values: ndim > 3 zeroes jac and
+ * assembles nothing (coor holds only three coordinates per node, so it is
+ * never read past); ndim < 1 writes nothing. */
 ZUNVEK_ELEM_API void ebuja0(const int *nel, const int *ndim, const int *nnode,
                             const double *coor, const double *dnat,
                             double *jac) ZUNVEK_NOEXCEPT;
+
+/* Batched inversion in place: each element's ndim x ndim matrix in jac is
+ * replaced by its inverse, jac(e, i, j) = dxi_j/dx_i for a Jacobian.
+ *   jac   (nel, ndim, ndim), read and written.
+ *   det   (nel), written for ndim 1..3 only.
+ * ndim 1: det = a, inverse 1.0/a.
+ * ndim 2: D = J22*J11 - J12*J21, s = 1.0/D; inverse J22*s, (0-J21)*s,
+ *   (0-J12)*s, J11*s for (1,1), (2,1), (1,2), (2,2).
+ * ndim 3: C11 = J22*J33 - J23*J32, C12 = J31*J23 - J33*J21,
+ *   C13 = J32*J21 - J31*J22, D = J12*C12 + J13*C13 + J11*C11 (left to
+ *   right), s = 1.0/D; column 1 of the inverse is C11*s, C12*s, C13*s;
+ *   column 2: (J32*J13 - J12*J33)*s, (J33*J11 - J13*J31)*s,
+ *   (J31*J12 - J32*J11)*s; column 3: (J12*J23 - J13*J22)*s,
+ *   (J13*J21 - J23*J11)*s, (J22*J11 - J12*J21)*s. All products are formed
+ *   from the entries as read on entry.
+ *   A singular element (see above) gets det 0 and +0 in every entry.
+ * ndim 4..9: element by element through the kernel's eaxinv (mode 1,
+ *   order = lda = ndim, on a contiguous copy); an element whose entries are
+ *   all exactly 0 is left unchanged and not handed to the kernel; whatever
+ *   the kernel returns for a singular matrix is passed on. det is not
+ *   written.
+ * Any other ndim: nothing is read or written. */
 ZUNVEK_ELEM_API void ebuinj(const int *nel, const int *ndim, double *jac,
                             double *det) ZUNVEK_NOEXCEPT;
+
+/* ebuja0, then ebuinj on its result: jac (nel, ndim, ndim) holds the
+ * inverse Jacobians, det (nel) their determinants (0 if singular).
+ * coor (nel, 3, nnode) and dnat (ndim, nnode) as for ebuja0; ndim 1..3
+ * (for ndim 4..9 jac ends up zero and det is not written). */
 ZUNVEK_ELEM_API void ebujac(const int *nel, const int *ndim, const int *nnode,
                             const double *coor, const double *dnat,
                             double *jac, double *det) ZUNVEK_NOEXCEPT;
+
+/* Global derivatives of the shape functions: ebujac, then
+ * dglob(e, i, k) = jac(e, i, 1)*dnat(1, k) + ... + jac(e, i, ndim)*
+ * dnat(ndim, k), summed left to right, for k = 1..nfun, i = 1..ndim.
+ *   coor  (nel, 3, nnode), read (geometry: the first nnode functions).
+ *   dnat  (ndim, max(nnode, nfun)), read; nfun may exceed nnode (extra
+ *         functions such as those ebqu4 appends get derivatives too).
+ *   dglob (nel, ndim, nfun), written: entry (i, k) of element e at offset
+ *         (e-1) + (i-1)*nel + (k-1)*ndim*nel.
+ *   jac   (nel, ndim, ndim), written: the inverse Jacobians.
+ *   det   (nel), written: the determinants, 0 for a singular element,
+ *         whose global derivatives are then all zero.
+ * nfun < 1 or nel < 1: only jac and det are written. ndim outside 1..3:
+ * dglob is not written (see ebuja0 for jac). */
 ZUNVEK_ELEM_API void ebudnx(const int *nel, const int *ndim, const int *nnode,
                             const int *nfun, const double *coor,
                             const double *dnat, double *dglob, double *jac,
                             double *det) ZUNVEK_NOEXCEPT;
+
+/* Global position of the point in every element:
+ * pos(e, c) = sum over k = 1..nnode of coor(e, c, k)*shp(k), from 0 in
+ * ascending k, for all three coordinates c whatever the element's
+ * dimension.
+ *   coor  (nel, 3, nnode), read.
+ *   shp   (nnode), read.
+ *   pos   (nel, 3), written: all 3*nel entries (zeroed first). */
 ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
                           const double *shp, double *pos) ZUNVEK_NOEXCEPT;
 
