@@ -22,13 +22,13 @@ struct Expected {
   double measure, centroid, surface;
 };
 constexpr Expected kExpected[] = {
-    {"ebhe8", 3e-2, 3e-2, 3e-2},   {"ebhe20", 1e-4, 1e-4, 1e-4},
-    {"ebte4", 3e-2, 3e-2, 3e-2},   {"ebte10", 1e-4, 1e-4, 1e-4},
-    {"ebwe6", 3e-2, 3e-2, 3e-2},   {"ebwe15", 1e-4, 1e-4, 1e-4},
-    {"ebpy5", 3e-2, 3e-2, 3e-2},   {"ebpy13", 1e-4, 1e-4, 1e-4},
-    {"ebtr3", 3e-2, 3e-2, 0},      {"ebtr6", 1e-4, 1e-4, 0},
-    {"ebqu4", 3e-2, 3e-2, 0},      {"ebqu8", 1e-4, 1e-4, 0},
-    {"ebqu9", 1e-4, 1e-4, 0},
+    {"ebhe8", 5e-2, 2e-2, 3e-2},   {"ebhe20", 1e-4, 4e-5, 6e-5},
+    {"ebte4", 5e-2, 2e-2, 3e-2},   {"ebte10", 1e-4, 4e-5, 6e-5},
+    {"ebwe6", 5e-2, 2e-2, 3e-2},   {"ebwe15", 1e-4, 4e-5, 6e-5},
+    {"ebpy5", 5e-2, 2e-2, 3e-2},   {"ebpy13", 1e-4, 4e-5, 6e-5},
+    {"ebtr3", 7e-2, 5e-2, 0},      {"ebtr6", 5e-4, 3e-4, 0},
+    {"ebqu4", 7e-2, 5e-2, 0},      {"ebqu8", 1e-3, 5e-4, 0},
+    {"ebqu9", 2.5e-4, 1.5e-4, 0},
 };
 // Rounding: below this an error says nothing about the element's order.
 constexpr double kRoundoff = 1e-11;

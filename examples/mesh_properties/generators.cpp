@@ -165,7 +165,7 @@ Mesh sector_mesh(const ElementType &type, int level, const Sector &s) {
   });
   mesh.name = std::string("sector-") + type.name;
   mesh.geometry = "thick-walled cylinder sector: radii 1 to 2, a quarter turn, height 1";
-  mesh.description = "thick-walled cylinder sector, " + std::to_string(cells[0]) + " x " +
+  mesh.description = std::to_string(cells[0]) + " x " +
                      std::to_string(cells[1]) + " x " + std::to_string(cells[2]) + " cells";
   mesh.exact = exact_sector(s);
   return mesh;
@@ -184,7 +184,7 @@ Mesh zone_mesh(const ElementType &type, int level, const Zone &z) {
   });
   mesh.name = std::string("zone-") + type.name;
   mesh.geometry = "spherical zone: radius 1, polar angle 30 to 90 degrees, a quarter turn";
-  mesh.description = "spherical zone, " + std::to_string(cells[0]) + " x " +
+  mesh.description = std::to_string(cells[0]) + " x " +
                      std::to_string(cells[1]) + " cells";
   mesh.exact = exact_zone(z);
   return mesh;

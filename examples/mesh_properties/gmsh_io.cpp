@@ -30,9 +30,9 @@ std::string element_kind(int gmsh_type) {
   return name + " (Gmsh type " + std::to_string(gmsh_type) + ")";
 }
 
-// The current model's nodes and elements, element types merged over the
-// model's entities.
-Mesh mesh_from_model() {
+// The current model's nodes and the elements of the given entities (all
+// entities if none are given), element types merged over the entities.
+Mesh mesh_from_model(const gmsh::vectorpair &entities = {}) {
   Mesh mesh;
   std::vector<std::size_t> node_tags;
   std::vector<double> coord, parametric;
@@ -44,7 +44,18 @@ Mesh mesh_from_model() {
 
   std::vector<int> types;
   std::vector<std::vector<std::size_t>> element_tags, element_nodes;
-  gmsh::model::mesh::getElements(types, element_tags, element_nodes);
+  if (entities.empty()) {
+    gmsh::model::mesh::getElements(types, element_tags, element_nodes);
+  } else {
+    for (const auto &[dim, tag] : entities) {
+      std::vector<int> t;
+      std::vector<std::vector<std::size_t>> et, en;
+      gmsh::model::mesh::getElements(t, et, en, dim, tag);
+      types.insert(types.end(), t.begin(), t.end());
+      element_tags.insert(element_tags.end(), et.begin(), et.end());
+      element_nodes.insert(element_nodes.end(), en.begin(), en.end());
+    }
+  }
   std::map<int, std::size_t> block_of;  // Gmsh type -> block
   std::map<int, std::size_t> skipped_of;
   for (std::size_t t = 0; t < types.size(); ++t) {
@@ -162,11 +173,22 @@ std::vector<Mesh> generate_gmsh_meshes() {
         exact.area = 4.0 * kPi * radius * radius;
         exact.centroid = exact.surface_centroid = std::array<double, 3>{0, 0, 0};
       } else {
+        // Two half disks: quadrilaterals on one (hexahedra above them),
+        // triangles on the other (wedges), meeting in shared quadrilaterals.
         const int disk = gmsh::model::occ::addDisk(0, 0, 0, radius, radius);
-        gmsh::vectorpair extruded;
-        gmsh::model::occ::extrude({{2, disk}}, 0, 0, height, extruded, {8}, {}, true);
+        const int half = gmsh::model::occ::addRectangle(-radius, 0, 0, 2 * radius, radius);
+        gmsh::vectorpair upper, lower, halves, extruded;
+        std::vector<gmsh::vectorpair> map;
+        gmsh::model::occ::intersect({{2, disk}}, {{2, half}}, upper, map, -1, false, false);
+        gmsh::model::occ::cut({{2, disk}}, {{2, half}}, lower, map, -1, true, true);
+        gmsh::model::occ::fragment(upper, lower, halves, map);
+        gmsh::model::occ::extrude(halves, 0, 0, height, extruded, {8}, {}, true);
         gmsh::model::occ::synchronize();
-        gmsh::model::mesh::setRecombine(2, disk);
+        for (const auto &[dim, tag] : halves) {
+          double x = 0, y = 0, z = 0;
+          gmsh::model::occ::getCenterOfMass(dim, tag, x, y, z);
+          if (y > 0) gmsh::model::mesh::setRecombine(dim, tag);
+        }
         gmsh::option::setNumber("Mesh.MeshSizeMax", 0.3);
         exact.volume = kPi * radius * radius * height;
         exact.area = 2.0 * kPi * radius * (radius + height);
@@ -178,11 +200,17 @@ std::vector<Mesh> generate_gmsh_meshes() {
         gmsh::option::setNumber("Mesh.SecondOrderIncomplete", 1);
         gmsh::model::mesh::setOrder(2);
       }
-      Mesh mesh = mesh_from_model();
+      // The solids and their outer boundary: not the surface between the
+      // cylinder's halves.
+      gmsh::vectorpair entities, boundary;
+      gmsh::model::getEntities(entities, 3);
+      gmsh::model::getBoundary(entities, boundary, true, false, false);
+      entities.insert(entities.end(), boundary.begin(), boundary.end());
+      Mesh mesh = mesh_from_model(entities);
       const std::string name = shape == 0 ? "sphere" : "cylinder";
       mesh.name = "gmsh-" + name + "-order-" + std::to_string(order);
       mesh.geometry = shape == 0 ? "Gmsh sphere: radius 1"
-                                 : "Gmsh cylinder: radius 1, height 2, extruded in 8 layers";
+                                 : "Gmsh cylinder: radius 1, height 2, half hexahedra and half wedges in 8 layers";
       mesh.geometry += order == 1 ? ", first order" : ", second order (incomplete)";
       mesh.description = std::to_string(mesh.node_count()) + " nodes";
       mesh.exact = exact;
@@ -248,12 +276,11 @@ void write_quality(const std::string &path, const std::vector<Measured> &runs) {
   const int flag_view = gmsh::view::add("flag: non-positive determinant or flagged surface");
   gmsh::view::addModelData(flag_view, 0, model, "ElementData", tags, flag);
   try {
-    bool append = false;
-    if (ends_with(path, ".msh")) {
-      gmsh::write(path);
-      append = true;
-    }
-    gmsh::view::write(det_view, path, append);
+    // A .msh file carries the mesh once, ahead of the two views.
+    const bool msh = ends_with(path, ".msh");
+    gmsh::option::setNumber("PostProcessing.SaveMesh", msh ? 1 : 0);
+    gmsh::view::write(det_view, path, false);
+    gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
     gmsh::view::write(flag_view, path, true);
   } catch (...) {
     throw InputError("cannot write '" + path + "': " + last_gmsh_error());

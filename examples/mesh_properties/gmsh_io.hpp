@@ -26,7 +26,7 @@ class GmshSession {
 Mesh read_gmsh_file(const std::string &path);
 
 // A sphere (tetrahedra) and a cylinder (hexahedra and wedges, extruded from
-// a disk of quadrilaterals), each in first and in incomplete second order,
+// a half disk of quadrilaterals and one of triangles), each in first and in incomplete second order,
 // with their exact volume, centroid and area.
 std::vector<Mesh> generate_gmsh_meshes();
 

@@ -38,7 +38,13 @@ int run(const Options &options) {
     for (const std::string &file : options.files) add(report, read_gmsh_file(file), 0);
     if (options.generate)
       for (Mesh &mesh : generate_gmsh_meshes()) add(report, std::move(mesh), 0);
-    if (options.quality) write_quality(*options.quality, report.runs);
+    if (options.quality) {
+      // The embedded meshes at their finest level only.
+      std::vector<Measured> shown;
+      for (const Measured &m : report.runs)
+        if (m.level == 0 || m.level == options.refine) shown.push_back(m);
+      write_quality(*options.quality, shown);
+    }
   }
 #endif
   report.checks = run_checks(report);

@@ -207,6 +207,13 @@ struct FaceKeyHash {
   }
 };
 
+// Insertion sort of the first n of four corners.
+void sort_corners(std::array<int, 4> &c, int n) {
+  for (int i = 1; i < n; ++i)
+    for (int j = i; j > 0 && c[static_cast<std::size_t>(j - 1)] > c[static_cast<std::size_t>(j)]; --j)
+      std::swap(c[static_cast<std::size_t>(j - 1)], c[static_cast<std::size_t>(j)]);
+}
+
 std::vector<BoundaryFace> boundary_faces(const Mesh &mesh,
                                          const std::vector<Topology> &topologies) {
   struct Seen {
@@ -226,7 +233,7 @@ std::vector<BoundaryFace> boundary_faces(const Mesh &mesh,
         for (int k = 0; k < faces[f].corners; ++k)
           key.corners[static_cast<std::size_t>(k)] =
               block.nodes[e * nnode + static_cast<std::size_t>(faces[f].nodes[static_cast<std::size_t>(k)])];
-        std::sort(key.corners.begin(), key.corners.begin() + faces[f].corners);
+        sort_corners(key.corners, faces[f].corners);
         auto [it, fresh] = seen.try_emplace(key, Seen{{b, e, static_cast<int>(f) + 1}, 0});
         if (fresh) order.push_back(key);
         ++it->second.count;

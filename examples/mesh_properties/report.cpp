@@ -217,7 +217,7 @@ void print_table(std::ostream &out, const Report &report) {
       else if (!m.mesh.description.empty()) out << " (" << m.mesh.description << ")";
       out << "\n";
       if (m.mesh.exact) out << "  exact: " << exact_text(*m.mesh.exact) << "\n";
-      out << "  " << pad("type", 8) << pad("elements", 9, true) << "  " << pad("rule", 27)
+      out << "  " << pad("type", 8) << pad("elements", 9, true) << "  " << pad("rule", 30)
           << pad("volume|area", 16, true) << pad("rel.err", 10, true) << "  "
           << pad("centroid", 32) << pad("rel.err", 9, true) << pad("surface", 16, true)
           << pad("rel.err", 10, true) << pad("det min", 12, true) << pad("det max", 12, true)
@@ -227,7 +227,7 @@ void print_table(std::ostream &out, const Report &report) {
       out << "  not measured: " << s.count << " x " << s.kind << " (" << s.reason << ")\n";
     for (const Row &r : rows_of(m)) {
       out << "  " << pad(r.type, 8) << pad(std::to_string(r.elements), 9, true) << "  "
-          << pad(r.rule, 27) << pad(format("%.10f", r.measure), 16, true)
+          << pad(r.rule, 30) << pad(format("%.10f", r.measure), 16, true)
           << pad(error_text(r.measure_error), 10, true) << "  "
           << pad(point_text(r.centroid, 6), 32) << pad(error_text(r.centroid_error), 9, true)
           << pad(r.boundary_area ? format("%.10f", *r.boundary_area) : "-", 16, true)
