@@ -29,22 +29,25 @@ struct element {
   int rule_first; /* one built-in rule: points first .. first+count-1 */
   int rule_count;
   double measure; /* of the reference element */
+  double measure_tol; /* the rule's weights are held to this accuracy */
 };
 
 static const struct element elements[] = {
-    {"ebba2", ebba2, 1, 2, {0.3, 0, 0}, 2, 2, 2.0},
-    {"ebba3", ebba3, 1, 3, {0.3, 0, 0}, 4, 3, 2.0},
-    {"ebtr3", ebtr3, 2, 3, {0.3, 0.2, 0}, 2, 3, 0.5},
-    {"ebtr6", ebtr6, 2, 6, {0.3, 0.2, 0}, 9, 6, 0.5},
-    {"ebqu4", ebqu4, 2, 4, {0.3, 0.2, 0}, 2, 4, 4.0},
-    {"ebqu8", ebqu8, 2, 8, {0.3, 0.2, 0}, 6, 9, 4.0},
-    {"ebqu9", ebqu9, 2, 9, {0.3, 0.2, 0}, 6, 9, 4.0},
-    {"ebte4", ebte4, 3, 4, {0.1, 0.2, 0.3}, 2, 4, 1.0 / 6.0},
-    {"ebte10", ebte10, 3, 10, {0.1, 0.2, 0.3}, 6, 15, 1.0 / 6.0},
-    {"ebwe6", ebwe6, 3, 6, {0.2, 0.3, 0.4}, 4, 6, 1.0},
-    {"ebwe15", ebwe15, 3, 15, {0.2, 0.3, 0.4}, 8, 9, 1.0},
-    {"ebhe8", ebhe8, 3, 8, {0.2, 0.3, 0.4}, 2, 8, 8.0},
-    {"ebhe20", ebhe20, 3, 20, {0.2, 0.3, 0.4}, 24, 27, 8.0},
+    {"ebba2", ebba2, 1, 2, {0.3, 0, 0}, 2, 2, 2.0, 1e-13},
+    {"ebba3", ebba3, 1, 3, {0.3, 0, 0}, 4, 3, 2.0, 1e-13},
+    {"ebtr3", ebtr3, 2, 3, {0.3, 0.2, 0}, 2, 3, 0.5, 1e-13},
+    {"ebtr6", ebtr6, 2, 6, {0.3, 0.2, 0}, 9, 6, 0.5, 1e-13},
+    {"ebqu4", ebqu4, 2, 4, {0.3, 0.2, 0}, 2, 4, 4.0, 1e-13},
+    {"ebqu8", ebqu8, 2, 8, {0.3, 0.2, 0}, 6, 9, 4.0, 1e-13},
+    {"ebqu9", ebqu9, 2, 9, {0.3, 0.2, 0}, 6, 9, 4.0, 1e-13},
+    {"ebte4", ebte4, 3, 4, {0.1, 0.2, 0.3}, 2, 4, 1.0 / 6.0, 1e-13},
+    {"ebte10", ebte10, 3, 10, {0.1, 0.2, 0.3}, 6, 15, 1.0 / 6.0, 1e-13},
+    {"ebwe6", ebwe6, 3, 6, {0.2, 0.3, 0.4}, 4, 6, 1.0, 1e-13},
+    {"ebwe15", ebwe15, 3, 15, {0.2, 0.3, 0.4}, 8, 9, 1.0, 1e-13},
+    {"ebpy5", ebpy5, 3, 5, {0.1, 0.2, 0.4}, 2, 5, 2.0 / 3.0, 1e-13},
+    {"ebpy13", ebpy13, 3, 13, {0.1, 0.2, 0.4}, 2, 27, 2.0 / 3.0, 1e-8},
+    {"ebhe8", ebhe8, 3, 8, {0.2, 0.3, 0.4}, 2, 8, 8.0, 1e-13},
+    {"ebhe20", ebhe20, 3, 20, {0.2, 0.3, 0.4}, 24, 27, 8.0, 1e-13},
 };
 
 /* One evaluation; returns the status. */
@@ -84,7 +87,7 @@ static int tabulate(const struct element *e) {
   int failures = 0;
   if (fabs(sum - 1.0) > 1e-14) ++failures;
   if (drow > 1e-13) ++failures;
-  if (fabs(measure - e->measure) > 1e-13) ++failures;
+  if (fabs(measure - e->measure) > e->measure_tol) ++failures;
   return failures;
 }
 

@@ -384,7 +384,102 @@ ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * nothing written beyond the point lookup or the zeroing. Nested aborts
  * and an iface still out of range after "go on" as in ebwe6. */
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 5-node pyramid: square base in zeta = 0 with the corners 1-4 at
+ * (1,0), (0,1), (-1,0), (0,-1), apex 5 at (0,0,1); the cross-section at
+ * height zeta is |xi| + |eta| <= 1 - zeta. Options 1, 2, 3, 5, 6, 7
+ * (7 answered as 1); any other (4 included): "INVALID NUMBER OF OPTION".
+ * iface: 0 the element; 1 the base (nodes 1,4,3,2 through ebqu4); 2..5 the
+ * triangles 1-2-5, 2-3-5, 3-4-5, 4-1-5 (through ebtr3); -1..-8 the edges
+ * 1-2, 2-3, 3-4, 4-1, 1-5, 2-5, 3-5, 4-5 (through ebba2). Outside -8..5:
+ * "INVALID NUMBER OF FACE OR EDGE", then the value re-read; still outside,
+ * the call returns ZUNVEK_ABORT at once, writing nothing.
+ * Points (ipt 1..11, element only): (0, 0, 0.2) with weight
+ * 0.6666666666666666; the 5-point rule (+-0.5, 0) and (0, +-0.5) at zeta =
+ * 0.1531754163448146 and (0, 0, 0.6372983346207416), weight
+ * 0.13333333333333333 each; then, weight 0, the base centre and
+ * (+-0.353553, +-0.353553, 0). Any other nonzero ipt is ignored: xi and
+ * wgt keep their values, no report.
+ * With A = xi + eta + zeta - 1, B = xi - eta + zeta - 1,
+ * C = -xi + eta + zeta - 1, D = -xi - eta + zeta - 1 (each summed left to
+ * right) and q = 1 - zeta, away from the apex (|zeta - 1| > 1e-06):
+ *  1, 7 element: res(1, 1..5) = (C D)/(4q), (D B)/(4q), (B A)/(4q),
+ *     (A C)/(4q), zeta; nothing zeroed.
+ *  2  element: rows 1-3 of columns 1..5. For N = P/(k q), P the product
+ *     f1 f2 of the two factors as listed: d/dxi_k = P_k/(k q), and
+ *     d/dzeta = P_3/(k q) + P/((k q) q); P_k = f1_k f2 + f1 f2_k, the
+ *     factors' slopes being A (1,1,1), B (1,-1,1), C (-1,1,1), D (-1,-1,1).
+ *     Column 5: (0, 0, 1).
+ * At the apex (|zeta - 1| <= 1e-06, whatever xi and eta are) fixed values
+ * replace the formulas, kept as callers rely on them: option 1 res(1, 1..5)
+ * = 0, 0, 0, 0, 1; option 2 rows 1 and 2 of columns 1..5 zero, row 3
+ * -0.25, -0.25, -0.25, -0.25, 1. The zero rows 1 and 2 are not the limit
+ * along the axis, where dN1/dxi and dN2/deta tend to 1/2. zeta further
+ * above 1 uses the formulas.
+ *  3  res(1..3, 1..5) = the five node coordinates, with a face or an edge
+ *     selected too (after the zeroing).
+ *  5  ipt := 4; with ldres 2 only, the face table into res as 20 32-bit
+ *     integers, face after face, triangles filled up with a 0.
+ *  6  ncol 32-bit integers set to 0.
+ * With a face or an edge selected, ldres*ncol entries are zeroed first, for
+ * every option; ipt, xi and wgt go to the face or edge routine (ipt numbers
+ * its points, xi holds its own coordinates):
+ *  1, 2, 7 face: the face routine's rows 1 (values) or 1-2 (derivatives)
+ *     go into the columns of the face's nodes. Option 7 on a triangle is
+ *     ebtr3's own option 7: 1.0 at the face's first node, zeros elsewhere.
+ *  1, 2, 7 edge: ebba2's row 1 into the edge's node columns. Option 7 is
+ *     invalid for ebba2 ("INVALID NUMBER OF OPTION"): on "go on" the edge's
+ *     columns stay zero.
+ * An invalid option writes nothing beyond the point lookup or the zeroing.
+ * A face or edge routine's abort is passed on at once. */
 ZUNVEK_ELEM_API int ebpy5(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
+
+/* 13-node pyramid: the nodes of ebpy5, then the mid-edge nodes 6-9 of the
+ * base edges 1-2, 2-3, 3-4, 4-1 and 10-13 of the sloping edges 1-5, 2-5,
+ * 3-5, 4-5. Options 1, 2, 3, 5, 6, 7; any other (4 included): "INVALID
+ * NUMBER OF OPTION". iface as in ebpy5, the base through ebqu8 (nodes
+ * 1,4,3,2,9,8,7,6), the triangles through ebtr6 (1,2,5,6,11,10;
+ * 2,3,5,7,12,11; 3,4,5,8,13,12; 4,1,5,9,10,13), the edges through ebba3
+ * (end, end, middle node).
+ * Points (ipt 1..33, element only): (0, 0, 0.20000000298023224) with
+ * weight 0.6666666666666667; a 27-point rule (rows 2-28, weights summing
+ * to 2/3 to single precision; rows 17-20 lie just below the base, rows
+ * 25-28 just above the apex and are evaluated by the formulas); rows 29-33
+ * the positions of ebpy5's 5-point rule with weight 0. Several constants
+ * are single-precision values stored as their double widenings. The point
+ * number is not tested: one outside 1..33 returns ZUNVEK_ABORT at once,
+ * unreported, writing nothing.
+ * A, B, C, D, q as in ebpy5; away from the apex:
+ *  1  element: res(1, j), nothing zeroed: N1 = (C D (xi - 0.5))/(2q),
+ *     N2 = (D B (eta - 0.5))/(2q), N3 = (B A (-xi - 0.5))/(2q),
+ *     N4 = (A C (-eta - 0.5))/(2q), N5 = 2 zeta (zeta - 0.5),
+ *     N6..N9 = -(C D B), -(D B A), -(B A C), -(A C D), each /(2q),
+ *     N10..N13 = (zeta C D), (zeta D B), (zeta B A), (zeta A C), each /q;
+ *     products left to right.
+ *  2  element: rows 1-3 of columns 1..13, as in ebpy5 with three factors:
+ *     P_k = f1_k f2 f3 + f1 f2_k f3 + f1 f2 f3_k, each term and the sum
+ *     left to right, the slopes of xi - 0.5, eta - 0.5, -xi - 0.5,
+ *     -eta - 0.5, zeta being their own; the sign applied to P and P_k.
+ *     Column 5: (0, 0, 4 zeta - 1).
+ * At the apex (|zeta - 1| <= 1e-06), ldres*ncol entries are zeroed, then
+ * option 1 sets res(1, 5) = 1; option 2 sets res(1, 1) = -0.5,
+ * res(1, 3) = 0.5, res(1, 10) = 2, res(1, 12) = -2, res(2, 2) = -0.5,
+ * res(2, 4) = 0.5, res(2, 11) = 2, res(2, 13) = -2, res(3, 1..4) = 0.25,
+ * res(3, 5) = 3, res(3, 10..13) = -1 (the limits along the axis).
+ *  3  element: rows 1-3, the thirteen node coordinates. Face: the face
+ *     routine's own node coordinates, 2 x 8 or 2 x 6 with leading
+ *     dimension 2, straight into res. Edge: the zeros only.
+ *  5  ipt := 8; with ldres 2 only, the face table as 40 32-bit integers,
+ *     triangles filled up with two 0s.
+ *  6  ncol 32-bit integers set to 0.
+ *  7  ebpy5's option 1 with leading dimension 1 and the caller's iface and
+ *     ncol: for the element at this routine's looked-up point, its five
+ *     values into res[0..4]; for a face or an edge with ipt handed on, the
+ *     linear values at the linear face's or edge's node positions, stride
+ *     1, after ebpy5 has zeroed ncol entries.
+ * Faces and edges (options 1, 2) as in ebpy5, with ebqu8, ebtr6, ebba3.
+ * Invalid options, nested aborts and an iface still out of range after
+ * "go on" as in ebpy5. */
 ZUNVEK_ELEM_API int ebpy13(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
 /* 8-node trilinear hexahedron on [-1, 1]^3. Options 1, 2, 3, 5, 6, 7
