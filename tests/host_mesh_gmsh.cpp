@@ -80,19 +80,18 @@ TEST_F(GmshHost, NodeOrdersPutEachLibraryNodeOnGmshsNodeThere) {
   EXPECT_EQ(routines.size(), element_types().size());
 }
 
-// A smooth map of the reference element into space: curving, or affine.
-Point bend(const Point &p, int dim, bool curved) {
-  const double x = p[0], y = p[1], z = p[2], k = curved ? 1.0 : 0.0;
-  if (dim == 2) return {1.0 + x + 0.1 * k * y * y, 0.5 + y + 0.05 * k * x * y, 0.2 * k * x * x - 0.1 * y};
-  return {1.0 + x + 0.1 * k * y * y + 0.2 * z, 0.5 + y + 0.08 * k * z * x, 0.3 + z + 0.05 * k * x * y};
+// A smooth, curving map of the reference element into space.
+Point bend(const Point &p, int dim) {
+  const double x = p[0], y = p[1], z = p[2];
+  if (dim == 2) return {1.0 + x + 0.1 * y * y, 0.5 + y + 0.05 * x * y, 0.2 * x * x - 0.1 * y};
+  return {1.0 + x + 0.1 * y * y + 0.2 * z, 0.5 + y + 0.08 * z * x, 0.3 + z + 0.05 * x * y};
 }
 
 // One element of every type, its nodes where Gmsh's reference nodes land
 // under a curving map, evaluated by Gmsh and by the library at the points
 // of the library's rule: positions agree, and determinants (|t1 x t2| on
-// surfaces) agree up to the ratio of the reference elements' sizes. The
-// pyramids' functions differ between the two away from the nodes (the
-// library's are rational), so their element is an affine one.
+// surfaces) agree up to the ratio of the reference elements' sizes (the
+// library's pyramid is Gmsh's turned by 45 degrees and halved in its base).
 TEST_F(GmshHost, OneElementOfEachTypeEvaluatesAlikeBothWays) {
   for (const GmshOrder &order : gmsh_orders()) {
     const ElementType &type = *find_element_type(order.routine);
@@ -104,7 +103,7 @@ TEST_F(GmshHost, OneElementOfEachTypeEvaluatesAlikeBothWays) {
     std::vector<double> coords;
     Mesh mesh;
     for (std::size_t i = 0; i < g.local.size(); ++i) {
-      const Point x = bend(g.local[i], g.dim, type.shape != Shape::pyramid);
+      const Point x = bend(g.local[i], g.dim);
       node_tags.push_back(i + 1);
       coords.insert(coords.end(), x.begin(), x.end());
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "generators.hpp"
 #include "measure.hpp"
@@ -65,8 +66,10 @@ TEST(MeshPropertiesMeasure, BoundaryNormalsPointOutwardAndGradientsAreExact) {
     const Measured m = measured(embedded(type, 1));
     const TypeResult &t = m.result.rows.front();
     if (type.dim == 3) {
-      // Divergence theorem: the flux of x through the boundary is 3 V.
-      EXPECT_NEAR(t.boundary_flux / 3.0, t.measure, 1e-12 * t.measure) << type.name;
+      // Divergence theorem: the flux of x through the boundary is 3 V (to
+      // the single-precision points of the 13-node pyramid's rule).
+      const double tol = std::string(type.name) == "ebpy13" ? 1e-8 : 1e-12;
+      EXPECT_NEAR(t.boundary_flux / 3.0, t.measure, tol * t.measure) << type.name;
       EXPECT_LT(t.gradient_residual, 1e-12) << type.name;
     } else {
       // On the unit sphere x.n = 1 with outward normals (the flat linear

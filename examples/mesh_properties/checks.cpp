@@ -66,8 +66,9 @@ void check_embedded(std::vector<Check> &out, const Measured &m) {
           at + "surface error " + sci(row.boundary_error.value_or(NAN)) + " within " +
               sci(surface_bound));
     // The divergence theorem on the boundary faces: outward unit normals.
+    // The 13-node pyramid's 27-point rule is stored to single precision.
     const double flux_error = std::fabs(t.boundary_flux / 3.0 - t.measure) / t.measure;
-    check(out, flux_error <= 1e-9,
+    check(out, flux_error <= (type.shape == Shape::pyramid && type.order == 2 ? 1e-7 : 1e-9),
           at + "boundary flux of x.n / 3 equals the volume (" + sci(flux_error) + ")");
     check(out, t.gradient_residual <= 1e-9,
           at + "global derivatives reproduce the coordinates (" + sci(t.gradient_residual) + ")");
