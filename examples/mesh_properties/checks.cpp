@@ -1,5 +1,6 @@
 #include "checks.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -33,6 +34,16 @@ constexpr Expected kExpected[] = {
 // Rounding: below this an error says nothing about the element's order.
 constexpr double kRoundoff = 1e-11;
 
+// Nor below what the rule's weights miss of the reference element's measure
+// (the 13-node pyramid's 27-point rule is stored to single precision and
+// sums to 2/3 within about 4e-9).
+double error_floor(const ElementType &type) {
+  double sum = 0.0;
+  for (const PointData &p : rule_points(type)) sum += p.weight;
+  const double missed = std::fabs(sum / reference_measure(type.shape) - 1.0);
+  return std::max(kRoundoff, 4.0 * missed);
+}
+
 const Expected &expected(const ElementType &type) {
   for (const Expected &e : kExpected)
     if (std::string(e.type) == type.name) return e;
@@ -41,7 +52,7 @@ const Expected &expected(const ElementType &type) {
 
 double scaled(double level1, const ElementType &type, int level) {
   const double per_level = type.order == 1 ? 4.0 : 16.0;
-  return std::max(level1 / std::pow(per_level, level - 1), kRoundoff);
+  return std::max(level1 / std::pow(per_level, level - 1), error_floor(type));
 }
 
 void check(std::vector<Check> &out, bool ok, const std::string &what) { out.push_back({what, ok}); }
@@ -100,7 +111,7 @@ void check_orders(std::vector<Check> &out, const std::vector<Measured> &runs) {
     const auto found = linear.find({m.level, static_cast<int>(type.shape)});
     if (found == linear.end()) continue;
     const double e = *rows_of(m).front().measure_error;
-    check(out, e < found->second.first || found->second.first < kRoundoff,
+    check(out, e < found->second.first || found->second.first < error_floor(type),
           std::string(type.name) + " level " + std::to_string(m.level) + ": error " + sci(e) +
               " below " + found->second.second + "'s " + sci(found->second.first));
   }
@@ -108,7 +119,7 @@ void check_orders(std::vector<Check> &out, const std::vector<Measured> &runs) {
 
 void check_convergence(std::vector<Check> &out, const std::vector<Convergence> &all) {
   for (const Convergence &c : all) {
-    if (!c.order || c.errors.back() < kRoundoff) continue;
+    if (!c.order || c.errors.back() < 10.0 * error_floor(*c.type)) continue;
     const double least = c.type->order == 1 ? 1.8 : 3.5;
     check(out, *c.order >= least,
           std::string(c.type->name) + ": observed order " + sci(*c.order) + " at least " +

@@ -117,6 +117,18 @@ Topology topology(const ElementType &type) {
   return out;
 }
 
+double reference_measure(Shape shape) {
+  switch (shape) {
+    case Shape::triangle: return 0.5;
+    case Shape::quadrilateral: return 4.0;
+    case Shape::tetrahedron: return 1.0 / 6.0;
+    case Shape::wedge: return 1.0;
+    case Shape::pyramid: return 2.0 / 3.0;
+    case Shape::hexahedron: return 8.0;
+  }
+  return 0.0;
+}
+
 std::vector<PointData> rule_points(const ElementType &type, int iface) {
   Rule rule = type.rule;
   if (iface > 0) {

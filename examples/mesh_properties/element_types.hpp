@@ -72,6 +72,8 @@ struct LibraryError {
 };
 
 Topology topology(const ElementType &type);
+// Volume or area of the reference element of a shape.
+double reference_measure(Shape shape);
 // The points of the element's rule (iface 0) or of face iface's rule.
 std::vector<PointData> rule_points(const ElementType &type, int iface = 0);
 // Values of the linear sibling's functions at natural point xi (corners).
