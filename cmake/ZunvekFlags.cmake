@@ -5,6 +5,7 @@ function(zunvek_target_flags target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-ffp-contract=off -fno-fast-math -Wall -Wextra>
     $<$<COMPILE_LANG_AND_ID:C,GNU,Clang>:-ffp-contract=off -fno-fast-math -Wall -Wextra>
+    $<$<COMPILE_LANG_AND_ID:Fortran,GNU>:-ffp-contract=off -std=f2018 -Wall -Wextra -Wno-compare-reals>
     $<$<BOOL:${ZUNVEK_WERROR}>:-Werror>)
   if(ZUNVEK_STDLIB_ASSERTIONS)
     target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS)

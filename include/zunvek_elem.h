@@ -2,9 +2,14 @@
  * zunvek_elem.h - ZUNVekElemShared, element-level numerical routines for
  * finite-element solvers.
  *
- * Version 1.0.0 (ZUNVEK_ELEM_VERSION_*). Shared library SONAME
- * libZUNVekElemShared.so.1; the major version changes only when an argument
- * list, a layout or a stated result changes.
+ * Version: ZUNVEK_ELEM_VERSION_MAJOR, _MINOR, _PATCH and _STRING, from
+ * zunvek_elem_version.h, which the build generates from the project version.
+ * The shared libraries' SONAMEs carry the major version
+ * (libZUNVekElemShared.so.1, libZUNVEKMathKernel.so.1); it changes only
+ * when an argument list, a layout or a stated result changes.
+ * Fortran hosts: module zunvek_elem (zunvek_elem.f90). CMake hosts:
+ * find_package(ZUNVekElemShared CONFIG). Others: pkg-config
+ * ZUNVekElemShared.
  *
  * Calling convention (every routine):
  *  - Plain C functions with fixed argument lists. Every argument is passed by
@@ -31,11 +36,8 @@
 
 #include <stdint.h>
 
+#include "zunvek_elem_version.h"
 #include "zunvek_kernel.h"
-
-#define ZUNVEK_ELEM_VERSION_MAJOR 1
-#define ZUNVEK_ELEM_VERSION_MINOR 0
-#define ZUNVEK_ELEM_VERSION_PATCH 0
 
 #if defined(_WIN32)
 #  if defined(ZUNVEK_BUILDING_ELEM)

@@ -3,12 +3,15 @@
 // is a separate library reached through the dynamic linker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zunvek_elem.h"
 
@@ -70,16 +73,42 @@ std::set<std::string> export_list() {
   return names;
 }
 
+// The library's whole interface: 33 routines and the marker.
+const std::set<std::string> kElemNames = {
+    "ebba2",  "ebba3",  "ebtr3",  "ebtr6",  "ebqu4",  "ebqu8",  "ebqu9",
+    "ebte4",  "ebte10", "ebpy5",  "ebpy13", "ebwe6",  "ebwe15", "ebhe8",
+    "ebhe20", "ebuja0", "ebuinj", "ebujac", "ebudnx", "ebux",   "ebicno",
+    "ebimno", "ebimrf", "ebimcl", "ebitno", "ebitrf", "ebitri", "ebib3r",
+    "ebcstd", "ebkiwi", "ebkiki", "ebkfact", "ebkcop",
+    "QUORVEX_VORN2_INTERNAL_ZUNVekElemShared"};
+
 const std::set<std::string> kKernelNames = {
     "ehrprog", "e_dzero", "e_izero", "e_dcopy", "e_icopy",
     "e_daxpy", "eaxinv",  "eaxmmp",  "eaxeig"};
 
+// The names of the Windows export list (.def): the lines after EXPORTS.
+std::set<std::string> windows_export_list() {
+  std::ifstream def(ZUNVEK_WINDOWS_EXPORT_LIST_FILE);
+  std::set<std::string> names;
+  std::string line;
+  bool exports = false;
+  while (std::getline(def, line)) {
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word[0] == ';') continue;
+    if (word == "EXPORTS") {
+      exports = true;
+    } else if (exports) {
+      names.insert(word);
+    }
+  }
+  return names;
+}
+
 TEST(Exports, ListHoldsTheThirtyFourNames) {
-  const auto names = export_list();
-  EXPECT_EQ(names.size(), 34u);
-  EXPECT_TRUE(names.count("QUORVEX_VORN2_INTERNAL_ZUNVekElemShared"));
-  EXPECT_TRUE(names.count("ebba2"));
-  EXPECT_TRUE(names.count("ebkcop"));
+  EXPECT_EQ(kElemNames.size(), 34u);
+  EXPECT_EQ(export_list(), kElemNames);
+  EXPECT_EQ(windows_export_list(), kElemNames);
 }
 
 TEST(Exports, DynamicSymbolsAreExactlyListedRoutines) {
@@ -109,6 +138,17 @@ TEST(Exports, EveryBuiltRoutineIsExported) {
   EXPECT_TRUE(exported.count("ebba3"));
 }
 
+TEST(Exports, ExactlyTheThirtyFourOnceEveryRoutineIsBuilt) {
+  // Until the last routine is built the two tests above check a subset;
+  // from then on the dynamic table must be the whole list, nothing more.
+  const auto defined = names_of(symbols("--defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "TtWw");
+  std::string missing;
+  for (const std::string &name : kElemNames)
+    if (!defined.count(name)) missing += " " + name;
+  if (!missing.empty()) GTEST_SKIP() << "not built yet:" << missing;
+  EXPECT_EQ(names_of(symbols("-D --defined-only", ZUNVEK_ELEM_LIBRARY_FILE), "T"), kElemNames);
+}
+
 TEST(Exports, KernelIsImportedNotContained) {
   const auto dynamic = symbols("-D", ZUNVEK_ELEM_LIBRARY_FILE);
   const auto undefined = names_of(dynamic, "U");
@@ -133,14 +173,26 @@ TEST(Exports, KernelExportsItsNineRoutinesOnly) {
   EXPECT_EQ(dynamic, kKernelNames);
 }
 
-TEST(Exports, SonameIsVersionOne) {
-  bool elem = false, kernel = false;
-  for (const auto &line : run_lines(std::string("objdump -p '") + ZUNVEK_ELEM_LIBRARY_FILE + "'"))
-    if (line.find("SONAME") != std::string::npos && line.find("libZUNVekElemShared.so.1") != std::string::npos) elem = true;
-  for (const auto &line : run_lines(std::string("objdump -p '") + ZUNVEK_KERNEL_LIBRARY_FILE + "'"))
-    if (line.find("SONAME") != std::string::npos && line.find("libZUNVEKMathKernel.so.1") != std::string::npos) kernel = true;
-  EXPECT_TRUE(elem);
-  EXPECT_TRUE(kernel);
+// The shared objects carry the header's version: the major one in the
+// SONAME, the whole one in the file name.
+TEST(Exports, SonameAndFileNameCarryTheVersion) {
+  const std::string major = std::to_string(ZUNVEK_ELEM_VERSION_MAJOR);
+  for (const auto &[file, soname] :
+       {std::pair<std::string, std::string>{ZUNVEK_ELEM_LIBRARY_FILE, "libZUNVekElemShared.so." + major},
+        {ZUNVEK_KERNEL_LIBRARY_FILE, "libZUNVEKMathKernel.so." + major}}) {
+    std::string found;
+    for (const auto &line : run_lines("objdump -p '" + file + "'")) {
+      std::istringstream fields(line);
+      std::string tag, value;
+      if (fields >> tag >> value && tag == "SONAME") found = value;
+    }
+    EXPECT_EQ(found, soname) << file;
+    const std::string suffix = std::string(".so.") + ZUNVEK_ELEM_VERSION_STRING;
+    EXPECT_EQ(file.substr(file.size() - std::min(file.size(), suffix.size())), suffix);
+  }
+  EXPECT_EQ(std::to_string(ZUNVEK_ELEM_VERSION_MAJOR) + "." + std::to_string(ZUNVEK_ELEM_VERSION_MINOR) +
+                "." + std::to_string(ZUNVEK_ELEM_VERSION_PATCH),
+            ZUNVEK_ELEM_VERSION_STRING);
 }
 
 TEST(Exports, MarkerReturnsOne) {
