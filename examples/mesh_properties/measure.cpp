@@ -76,7 +76,7 @@ void measure_solids(const Mesh &mesh, const ElementBlock &block,
     jac.resize(n * 9);
     det.resize(n);
     pos.resize(n * 3);
-    std::vector<double> volume(n, 0.0), moment(3 * n, 0.0);
+    std::vector<double> volume(n, 0.0), moment(3 * n, 0.0), gradient(n);
     for (const PointData &p : points) {
       ebudnx(&nel, &ndim, &nnode, &nnode, coor.data(), p.dnat.data(), dglob.data(),
              jac.data(), det.data());
@@ -91,17 +91,22 @@ void measure_solids(const Mesh &mesh, const ElementBlock &block,
         const double dv = p.weight * d;
         volume[e] += dv;
         for (std::size_t c = 0; c < 3; ++c) moment[3 * e + c] += dv * pos[e + c * n];
-        if (d < 0.0) continue;
-        // The global derivatives reproduce the coordinates: dx_j/dx_i = delta.
-        for (std::size_t i = 0; i < 3; ++i)
-          for (std::size_t j = 0; j < 3; ++j) {
-            double s = 0.0;
-            for (std::size_t k = 0; k < static_cast<std::size_t>(nnode); ++k)
-              s += dglob[e + i * n + k * 3 * n] * coor[e + j * n + k * 3 * n];
-            row.gradient_residual =
-                std::max(row.gradient_residual, std::fabs(s - (i == j ? 1.0 : 0.0)));
-          }
       }
+      // The global derivatives reproduce the coordinates, dx_j/dx_i = delta
+      // (element innermost, like the library's own loops).
+      for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+          std::fill(gradient.begin(), gradient.end(), 0.0);
+          for (std::size_t k = 0; k < static_cast<std::size_t>(nnode); ++k) {
+            const double *dg = &dglob[i * n + k * 3 * n];
+            const double *x = &coor[j * n + k * 3 * n];
+            for (std::size_t e = 0; e < n; ++e) gradient[e] += dg[e] * x[e];
+          }
+          for (std::size_t e = 0; e < n; ++e)
+            if (det[e] > 0.0)
+              row.gradient_residual = std::max(
+                  row.gradient_residual, std::fabs(gradient[e] - (i == j ? 1.0 : 0.0)));
+        }
     }
     for (std::size_t e = 0; e < n; ++e) {
       row.measure += volume[e];

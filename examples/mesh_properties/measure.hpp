@@ -10,7 +10,10 @@
 
 namespace mesh_properties {
 
-constexpr std::size_t kDefaultBlockSize = 256;
+// Elements per library call. The block arrays of 64 elements of up to 20
+// nodes stay in the first cache levels across the three or four sweeps of a
+// point; bench/host_mesh_blocks.cpp measures 64 ahead of 16, 256 and 1024.
+constexpr std::size_t kDefaultBlockSize = 64;
 
 // The measure of the elements of one type.
 struct TypeResult {
