@@ -99,7 +99,8 @@ TEST(MeshPropertiesProgram, BadFilesGetAClearMessageAndStatus2) {
 }
 
 TEST(MeshPropertiesProgram, ZeroAndNegativeDeterminantsAreReportedNotFatal) {
-  // One sound tetrahedron, one flat (det 0), one inverted (det -1), a point.
+  // One sound tetrahedron, one flat (det 0), one inverted (det -1), a point
+  // and a 10-node triangle, which the library does not have.
   const auto run = run_program("'" + data_file("degenerate_tetrahedra.msh") + "'");
   ASSERT_EQ(run.status, 0) << run.output;
   const auto row = table_row(run.output, "ebte4");
@@ -108,7 +109,11 @@ TEST(MeshPropertiesProgram, ZeroAndNegativeDeterminantsAreReportedNotFatal) {
   EXPECT_EQ(std::stod(row[row.size() - 4]), -1.0);  // det min
   EXPECT_EQ(std::stod(row[row.size() - 3]), 1.0);   // det max
   EXPECT_EQ(row[row.size() - 2], "2");        // det <= 0
-  EXPECT_NE(run.output.find("not measured: 1 x Point (Gmsh type 15)"), std::string::npos);
+  EXPECT_NE(run.output.find("not measured: 1 x Point (Gmsh type 15) (no volume or area to measure)"),
+            std::string::npos);
+  EXPECT_NE(run.output.find("not measured: 1 x Triangle 10 (Gmsh type 21) (no library routine for it)"),
+            std::string::npos)
+      << run.output;
 }
 
 #else

@@ -22,14 +22,6 @@ std::string last_gmsh_error() {
   return error.empty() ? "Gmsh could not read it" : error;
 }
 
-std::string element_kind(int gmsh_type) {
-  std::string name;
-  int dim = 0, order = 0, nodes = 0, primary = 0;
-  std::vector<double> local;
-  gmsh::model::mesh::getElementProperties(gmsh_type, name, dim, order, nodes, local, primary);
-  return name + " (Gmsh type " + std::to_string(gmsh_type) + ")";
-}
-
 // The current model's nodes and the elements of the given entities (all
 // entities if none are given), element types merged over the entities.
 Mesh mesh_from_model(const gmsh::vectorpair &entities = {}) {
@@ -67,7 +59,7 @@ Mesh mesh_from_model(const gmsh::vectorpair &entities = {}) {
         int dim = 0, degree = 0, nodes = 0, primary = 0;
         std::vector<double> local;
         gmsh::model::mesh::getElementProperties(types[t], name, dim, degree, nodes, local, primary);
-        mesh.skipped.push_back({element_kind(types[t]),
+        mesh.skipped.push_back({name + " (Gmsh type " + std::to_string(types[t]) + ")",
                                 dim < 2 ? "no volume or area to measure"
                                         : "no library routine for it",
                                 0});

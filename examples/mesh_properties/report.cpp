@@ -279,8 +279,11 @@ void print_table(std::ostream &out, const Report &report) {
   }
   std::size_t failed = 0;
   for (const Check &check : report.checks) failed += check.ok ? 0 : 1;
-  out << "\nChecks: " << report.checks.size() - failed << " of " << report.checks.size()
-      << " hold\n";
+  if (report.checks.empty())
+    out << "\nChecks: none apply (no exact geometry is known for these meshes)\n";
+  else
+    out << "\nChecks: " << report.checks.size() - failed << " of " << report.checks.size()
+        << " hold\n";
   for (const Check &check : report.checks)
     if (!check.ok) out << "  FAILED: " << check.what << "\n";
 }
