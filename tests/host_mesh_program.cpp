@@ -96,6 +96,12 @@ TEST(MeshPropertiesProgram, BadFilesGetAClearMessageAndStatus2) {
     EXPECT_EQ(run.status, 2) << c.file << "\n" << run.output;
     EXPECT_EQ(run.output.rfind("zunvek-mesh-properties: " + c.message, 0), 0u) << run.output;
   }
+  const auto unwritable = run_program("--quality /nonexistent-directory/q.msh", false);
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.output.find("zunvek-mesh-properties: cannot write "
+                                   "'/nonexistent-directory/q.msh'"),
+            std::string::npos)
+      << unwritable.output;
 }
 
 TEST(MeshPropertiesProgram, ZeroAndNegativeDeterminantsAreReportedNotFatal) {
