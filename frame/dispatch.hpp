@@ -40,8 +40,10 @@ namespace zunvek::dispatch {
 
 // AVX2 is usable: the CPU has it, the system saves its registers, and it
 // has not been masked. Read from the C library's feature table (the same
-// answer for every caller, so it needs no caching).
-ZUNVEK_RESOLVER inline bool avx2_active() noexcept {
+// answer for every caller, so it needs no caching). Not noexcept: the C
+// library does not declare its query as not throwing, and a noexcept
+// wrapper would need unwinding data of its own.
+ZUNVEK_RESOLVER inline bool avx2_active() {
   constexpr unsigned kBitsPerLeaf = 4 * 32;
   const cpuid_feature *leaf = __x86_get_cpuid_feature_leaf(x86_cpu_AVX2 / kBitsPerLeaf);
   const unsigned bit = x86_cpu_AVX2 % kBitsPerLeaf;
@@ -57,7 +59,7 @@ ZUNVEK_RESOLVER inline bool avx2_active() noexcept {
 #define ZUNVEK_DISPATCHED_AS(family, path, exported, params, args)              \
   extern "C" {                                                               \
   ZUNVEK_RESOLVER static decltype(&zunvek::generic::family::path)            \
-      zunvek_resolve_##exported() noexcept {                                 \
+      zunvek_resolve_##exported() {                                          \
     return zunvek::dispatch::avx2_active() ? &zunvek::avx2::family::path     \
                                            : &zunvek::generic::family::path; \
   }                                                                          \

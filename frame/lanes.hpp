@@ -67,13 +67,20 @@ inline Lanes select(LaneMask take_a, Lanes a, Lanes b) noexcept { return take_a 
 inline bool lane_set(bool mask, int) noexcept { return mask; }
 inline bool lane_set(LaneMask mask, int l) noexcept { return mask[l] != 0; }
 
-// The correctly rounded square root, lane by lane.
+// The correctly rounded square root, lane by lane. For registers, the
+// instruction itself: the compiler's builtins for it are not known not to
+// throw, which would give every routine that uses them unwinding data (a
+// writable reference to the C++ runtime's personality routine).
 inline double square_root(double v) noexcept { return __builtin_sqrt(v); }
 inline Lanes square_root(Lanes v) noexcept {
 #if ZUNVEK_LANES == 4
-  return _mm256_sqrt_pd(v);
+  Lanes r;
+  __asm__("vsqrtpd %1, %0" : "=x"(r) : "x"(v));
+  return r;
 #elif defined(__SSE2__)
-  return _mm_sqrt_pd(v);
+  Lanes r;
+  __asm__("sqrtpd %1, %0" : "=x"(r) : "x"(v));
+  return r;
 #else
   return Lanes{__builtin_sqrt(v[0]), __builtin_sqrt(v[1])};
 #endif
@@ -154,6 +161,32 @@ inline constexpr int kStep = 2 * kLanes;
 // touched more lines of one set than it has ways (8 on current x86-64
 // cores) would evict them before use.
 inline constexpr int kNodesPerStep = 6;
+
+// Whether v is a finite number, lane by lane, from its exponent bits: no
+// floating-point comparison, so a NaN raises nothing here.
+inline bool is_finite(double v) noexcept { return __builtin_isfinite(v); }
+inline LaneMask is_finite(Lanes v) noexcept {
+  const LaneMask exponent = (LaneMask)splat<Lanes>(__builtin_inf());
+  return ((LaneMask)v & exponent) != exponent;
+}
+inline TwinMask is_finite(Twin v) noexcept { return {is_finite(v.lo), is_finite(v.hi)}; }
+
+// Whether every lane of a mask is set (for a branch around a rare case).
+inline bool all_lanes(bool mask) noexcept { return mask; }
+inline bool all_lanes(LaneMask mask) noexcept {
+#if ZUNVEK_LANES == 4
+  int bits;
+  __asm__("vmovmskpd %1, %0" : "=r"(bits) : "x"((Lanes)mask));
+  return bits == 0xf;
+#elif defined(__SSE2__)
+  int bits;
+  __asm__("movmskpd %1, %0" : "=r"(bits) : "x"((Lanes)mask));
+  return bits == 0x3;
+#else
+  return mask[0] != 0 && mask[1] != 0;
+#endif
+}
+inline bool all_lanes(TwinMask mask) noexcept { return all_lanes(mask.lo) && all_lanes(mask.hi); }
 
 // Runs step(V{}, e) for every element e of a block of n: V = double until
 // anchor + e (the entry of element e in the column the loop moves most

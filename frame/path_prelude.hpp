@@ -10,9 +10,5 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__x86_64__) || defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include "frame/dispatch.hpp"
 #include "frame/kernel_calls.hpp"

@@ -670,7 +670,10 @@ ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
 /* Unit normals only: vnor(nel, 3). f = 0 when L < 1e-50 (a length of
  * exactly 1e-50 is still normalised), else 1/L; no tolerance relative to
  * the element's size. Whenever L >= 1e-50 the normal equals column 3 of
- * ebimno bit for bit. nnode < 1 gives zero normals. */
+ * ebimno bit for bit. nnode < 1 gives zero normals. Our choice for
+ * non-finite input: an element whose cross product has a NaN or an
+ * infinite component (NaN or infinite coordinates) gets a zero normal,
+ * never NaN. */
 ZUNVEK_ELEM_API void ebicno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *vnor) ZUNVEK_NOEXCEPT;
@@ -678,7 +681,9 @@ ZUNVEK_ELEM_API void ebicno(const int *nel, const int *ldder, const int *nnode,
 /* Tangents and unit normal: columns 1 and 2 of frame := t1 and t2,
  * unnormalised; column 3 := c * f with f = 1/L when L > 0, otherwise L
  * (zero), so only an exactly zero cross product gives a zero normal; a tiny
- * one is normalised like any other. nnode < 1 gives nine zeros. */
+ * one is normalised like any other. nnode < 1 gives nine zeros. Our choice
+ * for non-finite input: a cross product with a NaN or an infinite
+ * component gives a zero normal (the tangents are returned as summed). */
 ZUNVEK_ELEM_API void ebimno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
@@ -694,7 +699,10 @@ ZUNVEK_ELEM_API void ebimno(const int *nel, const int *ldder, const int *nnode,
  * each unit vector by the guarded rule (v * (1/L) when L > 0, a zero
  * vector stays zero). Degenerate tangents come out as: equal directions
  * e1 = e2 = t1/|t1|; opposite e1 = t1/|t1|, e2 = t2/|t2|; one tangent zero
- * that column zero, the other the unit tangent; n zero in all of these. */
+ * that column zero, the other the unit tangent; n zero in all of these.
+ * Our choice for non-finite input: a vector with a NaN or an infinite
+ * component becomes zero in every pass, so an element with NaN or
+ * infinite coordinates gets an all-zero frame. */
 ZUNVEK_ELEM_API void ebimrf(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
@@ -768,7 +776,9 @@ ZUNVEK_ELEM_API void ebitri(const int *nel, const int *ldder, const int *nnode,
  * vunit(i, .) = u / vlen(i) by true division when vlen(i) != 0, no
  * tolerance; when vlen(i) is zero u is left as summed: the zero vector
  * (or, for a sum whose squares underflow, below about 1e-162, that tiny
- * sum). nel < 1 writes nothing. */
+ * sum). Our choice for non-finite input: a sum with a NaN or an infinite
+ * component gets the zero sum's outcome, vunit zero and vlen 0.
+ * nel < 1 writes nothing. */
 ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
                             const double *vglob, const double *shp,
                             double *vunit, double *vlen) ZUNVEK_NOEXCEPT;

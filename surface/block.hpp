@@ -61,4 +61,11 @@ inline Vec3 scaled(const Vec3 &v, double f) noexcept {
   return {v.x * f, v.y * f, v.z * f};
 }
 
+// Whether all three components are finite numbers.
+inline bool finite(const Vec3 &v) noexcept {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline constexpr Vec3 kZero{0.0, 0.0, 0.0};
+
 }  // namespace zunvek::surface

@@ -1,8 +1,11 @@
 // Tangents and unit normals of a block of surface elements at one natural
 // point. ebicno returns the normal only and treats a cross product shorter
 // than 1e-50 as zero; ebimno returns the tangents with the normal and gives
-// a zero normal only for an exactly zero cross product (one body per
-// instruction-set path, surface/paths.hpp).
+// a zero normal only for an exactly zero cross product. Both give a zero
+// normal to an element whose cross product is not finite. ebimno has one
+// body per instruction-set path, surface/paths.hpp.
+#include <limits>
+
 #include "surface/block.hpp"
 #include "surface/routines.hpp"
 #include "zunvek_elem.h"
@@ -14,6 +17,7 @@ namespace {
 // Cross products shorter than this give ebicno's zero normal; one of
 // exactly this length is still normalised.
 constexpr double kShortestNormal = 1e-50;
+constexpr double kLargestLength = std::numeric_limits<double>::max();
 
 }  // namespace
 
@@ -39,7 +43,11 @@ extern "C" void ebicno(const int *nel, const int *ldder, const int *nnode,
     const Vec3 c = cross(t1, t2);
     const double l = length(c);
     const double f = l < kShortestNormal ? 0.0 : 1.0 / l;
-    normal.set(i, scaled(c, f));
+    // A cross product with a NaN or an infinite component (non-finite
+    // coordinates; its length is then NaN or infinite) would keep its NaN
+    // under any factor: zero normal.
+    const bool not_a_number = !(l <= kLargestLength) && !finite(c);
+    normal.set(i, not_a_number ? kZero : scaled(c, f));
   }
 }
 

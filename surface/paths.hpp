@@ -60,7 +60,8 @@ inline void store_column(double *block, Index n, Index m, Index e, const Vec<V> 
   store(at + 2 * n, v.z);
 }
 
-// A blend of whole vectors, beside the lanes' blend of single values.
+// Blends and tests of whole vectors, beside the lanes' ones of single values.
+using ::zunvek::ZUNVEK_PATH::is_finite;
 using ::zunvek::ZUNVEK_PATH::select;
 template <typename Mask, typename V>
 inline Vec<V> select(Mask take_a, const Vec<V> &a, const Vec<V> &b) noexcept {
@@ -101,14 +102,27 @@ inline V length(const Vec<V> &v) noexcept {
   return square_root((v.x * v.x + v.y * v.y) + v.z * v.z);
 }
 
+// Whether all three components are finite numbers.
+template <typename V>
+inline auto is_finite(const Vec<V> &v) noexcept {
+  return is_finite(v.x) & is_finite(v.y) & is_finite(v.z);
+}
+
 // The guarded rule: v * (1/L) when L > 0, otherwise v * L, which is zero,
-// so a zero vector stays zero. No tolerance.
+// so a zero vector stays zero. No tolerance. A vector with a NaN or an
+// infinite component (from non-finite coordinates) has no direction: no
+// factor would clear the NaN from it, so it becomes the zero vector, the
+// degenerate outcome. (Its length is NaN or infinite; a finite vector whose
+// squares overflow keeps the rule's outcome, zeros.)
 template <typename V>
 inline Vec<V> guarded_unit(const Vec<V> &v) noexcept {
   const V l = length(v);
   const auto positive = l > splat<V>(0.0);
   const V one = splat<V>(1.0);
-  return scaled(v, select(positive, one / select(positive, l, one), l));
+  const Vec<V> unit = scaled(v, select(positive, one / select(positive, l, one), l));
+  const auto finite_length = is_finite(l);
+  if (all_lanes(finite_length)) return unit;
+  return select(finite_length | is_finite(v), unit, uniform<V>(0.0, 0.0, 0.0));
 }
 
 // Unguarded unit vectors of ebitrf, with their own order of squares: z, y,
@@ -364,15 +378,21 @@ void ebib3r(const int *nel, const int *nnode, const double *vglob, const double 
   // A node with weight zero costs nothing for the whole block.
   add_weighted_nodes<true>(n, nodes, vglob, shp, vunit);
   // vlen, then a true division, no tolerance: only an exactly zero sum
-  // stays as it is.
+  // stays as it is. A sum with a NaN or an infinite component (from
+  // non-finite vectors) has neither a direction nor a length: it gets the
+  // zero sum's outcome, a zero vector of length 0, rather than NaN.
   for_each_element(n, vunit, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     const Vec<V> u = load_column<V>(vunit, n, 0, e);
     const V l = length(u);
-    store(vlen + e, l);
-    const auto nonzero = l != splat<V>(0.0);
-    const V divisor = select(nonzero, l, splat<V>(1.0));
-    store_column(vunit, n, 0, e, select(nonzero, Vec<V>{u.x / divisor, u.y / divisor, u.z / divisor}, u));
+    const auto finite_length = is_finite(l);
+    const auto defined = all_lanes(finite_length) ? finite_length : finite_length | is_finite(u);
+    const V zero = splat<V>(0.0);
+    store(vlen + e, select(defined, l, zero));
+    const auto nonzero = l != zero;
+    const V divisor = select(nonzero & defined, l, splat<V>(1.0));
+    const Vec<V> unit = select(nonzero, Vec<V>{u.x / divisor, u.y / divisor, u.z / divisor}, u);
+    store_column(vunit, n, 0, e, select(defined, unit, Vec<V>{zero, zero, zero}));
   });
 }
 

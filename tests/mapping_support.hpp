@@ -146,6 +146,8 @@ inline std::vector<ElementTable> mapping_tables() {
       table_of("ebte10", ebte10, 3, 10, {0.2, 0.15, 0.3}),
       table_of("ebwe6", ebwe6, 3, 6, {0.2, 0.3, -0.4}),
       table_of("ebwe15", ebwe15, 3, 15, {0.2, 0.3, -0.4}),
+      table_of("ebpy5", ebpy5, 3, 5, {0.1, 0.2, 0.3}),
+      table_of("ebpy13", ebpy13, 3, 13, {0.1, 0.2, 0.3}),
       table_of("ebhe8", ebhe8, 3, 8, {0.3, -0.7, 0.45}),
       table_of("ebhe20", ebhe20, 3, 20, {0.3, -0.7, 0.45}),
       quad4_table(0.25, -0.5),

@@ -1,0 +1,37 @@
+// The embedded meshes: a thick-walled cylinder sector (solids) and a
+// spherical zone (surfaces), every node on the exact geometry, mid-edge
+// nodes included, with their exact volume, area and centroid.
+#pragma once
+
+#include <vector>
+
+#include "mesh.hpp"
+
+namespace mesh_properties {
+
+// Inner radius 1, outer radius 2, a quarter turn, height 1 (sector of the
+// cylinder wall around the z axis, from the x axis towards the y axis).
+struct Sector {
+  double inner = 1.0, outer = 2.0, angle = 1.5707963267948966, height = 1.0;
+};
+// Radius 1, polar angle from 30 to 90 degrees (down to the equator),
+// azimuth a quarter turn.
+struct Zone {
+  double radius = 1.0, polar_from = 0.5235987755982988, polar_to = 1.5707963267948966,
+         angle = 1.5707963267948966;
+};
+
+Exact exact_sector(const Sector &s);
+Exact exact_zone(const Zone &z);
+
+// Level 1 has 2 x 4 x 1 cells (radius x angle x height) and 3 x 3 cells on
+// the zone; each level halves the cells in every direction. Hexahedra fill
+// a cell, wedges halve it, tetrahedra cut it into six, pyramids into six
+// around its centre; quadrilaterals fill a cell, triangles halve it.
+Mesh sector_mesh(const ElementType &type, int level, const Sector &s = {});
+Mesh zone_mesh(const ElementType &type, int level, const Zone &z = {});
+
+// The sector with each solid type, then the zone with each surface type.
+std::vector<Mesh> embedded_meshes(int level);
+
+}  // namespace mesh_properties

@@ -1,0 +1,83 @@
+// zunvek-mesh-properties: measures meshes through the exported routines of
+// the element library and checks them against the exact geometry.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "checks.hpp"
+#include "constraint.hpp"
+#include "generators.hpp"
+#include "options.hpp"
+#include "report.hpp"
+#if ZUNVEK_HAVE_GMSH
+#include "gmsh_io.hpp"
+#endif
+
+using namespace mesh_properties;
+
+namespace {
+
+constexpr const char *kProgram = "zunvek-mesh-properties";
+
+void add(Report &report, Mesh mesh, int level) {
+  MeshResult result = measure(mesh, report.block_size);
+  report.runs.push_back({std::move(mesh), std::move(result), level});
+}
+
+int run(const Options &options) {
+  Report report;
+  if (options.embedded()) {
+    for (int level = 1; level <= options.refine; ++level)
+      for (Mesh &mesh : embedded_meshes(level)) add(report, std::move(mesh), level);
+    report.convergence = convergence(report.runs);
+    report.constraint = sector_constraint();
+  }
+#if ZUNVEK_HAVE_GMSH
+  if (options.needs_gmsh()) {
+    GmshSession gmsh;
+    for (const std::string &file : options.files) add(report, read_gmsh_file(file), 0);
+    if (options.generate)
+      for (Mesh &mesh : generate_gmsh_meshes()) add(report, std::move(mesh), 0);
+    if (options.quality) {
+      // The embedded meshes at their finest level only.
+      std::vector<Measured> shown;
+      for (const Measured &m : report.runs)
+        if (m.level == 0 || m.level == options.refine) shown.push_back(m);
+      write_quality(*options.quality, shown);
+    }
+  }
+#endif
+  report.checks = run_checks(report);
+  if (options.json)
+    print_json(std::cout, report);
+  else
+    print_table(std::cout, report);
+  if (options.quality && !options.json)
+    std::cout << "\nquality view written to " << *options.quality << "\n";
+  for (const Check &check : report.checks)
+    if (!check.ok) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::cout << usage();
+      return 0;
+    }
+#if !ZUNVEK_HAVE_GMSH
+    if (options.needs_gmsh())
+      throw InputError("mesh files, --generate and --quality need Gmsh, and this build has none");
+#endif
+    return run(options);
+  } catch (const InputError &e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    return 2;
+  } catch (const LibraryError &e) {
+    std::cerr << kProgram << ": a library routine reported an error: " << e.what << "\n";
+    return 3;
+  }
+}

@@ -1,0 +1,50 @@
+// Runs the mesh-properties program and keeps its exit status and output.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace mesh_host_testing {
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+// args as for a shell; stderr is kept with stdout unless only_stdout.
+inline ProgramRun run_program(const std::string &args, bool only_stdout = false) {
+  const std::string command = std::string("'") + MESH_PROPERTIES_PROGRAM + "' " + args +
+                              (only_stdout ? " 2>/dev/null" : " 2>&1");
+  ProgramRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+inline std::string data_file(const std::string &name) {
+  return std::string(MESH_PROPERTIES_DATA) + "/" + name;
+}
+
+// The whitespace-separated fields of the first table row of a type.
+inline std::vector<std::string> table_row(const std::string &output, const std::string &type) {
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> row;
+    for (std::string f; fields >> f;) row.push_back(f);
+    if (!row.empty() && row[0] == type) return row;
+  }
+  return {};
+}
+
+}  // namespace mesh_host_testing
