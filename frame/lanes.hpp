@@ -188,45 +188,69 @@ inline bool all_lanes(LaneMask mask) noexcept {
 }
 inline bool all_lanes(TwinMask mask) noexcept { return all_lanes(mask.lo) && all_lanes(mask.hi); }
 
-// Runs step(V{}, e) for every element e of a block of n: V = double until
-// anchor + e (the entry of element e in the column the loop moves most
-// data through) is aligned to a whole step, then V = Twin for kStep
-// elements at a time, then V = double for the elements left over. The
-// registers of a step then never straddle a cache line in that column, nor
-// in any column aligned like it (all columns of a block array are when
-// nel is a multiple of kStep): a straddling access costs two.
-// Flattened: the steps are inlined into the loops whatever their size (a
-// step left out of line would pass its registers through memory).
-template <typename Step>
-[[gnu::flatten]] inline void for_each_element(Index n, const double *anchor, Step &&step) noexcept {
+// Elements from the start of a block array until anchor + e is aligned to
+// a whole step (at most n; none if the anchor is not aligned for double).
+inline Index elements_to_step_boundary(Index n, const double *anchor) noexcept {
   constexpr std::uintptr_t kBytes = sizeof(Twin);
   const auto address = reinterpret_cast<std::uintptr_t>(anchor);
-  Index lead = 0;
-  if (address % sizeof(double) == 0) {
-    lead = static_cast<Index>((kBytes - address % kBytes) % kBytes / sizeof(double));
-    if (lead > n) lead = n;
+  if (address % sizeof(double) != 0) return 0;
+  const auto lead = static_cast<Index>((kBytes - address % kBytes) % kBytes / sizeof(double));
+  return lead < n ? lead : n;
+}
+
+// Whether a step that touches `columns` columns of a block array of n
+// elements would put more lines into one cache set than it has ways: the
+// columns lie 8 * n bytes apart, so a block size with a large power of two
+// in it maps them onto few sets (a multiple of 512 onto one). The L1 data
+// caches of current x86-64 cores have 64 sets of 8 ways.
+inline bool crowds_cache_sets(Index n, Index columns) noexcept {
+  constexpr Index kSets = 64, kWays = 8, kLine = 64;
+  const Index stride = n * static_cast<Index>(sizeof(double));
+  Index sets = kSets;  // a stride of no whole number of lines spreads the columns
+  if (stride % kLine == 0) {
+    // The columns visit kSets / gcd(kSets, lines per stride) sets.
+    Index a = kSets, b = (stride / kLine) % kSets;
+    while (b != 0) {
+      const Index r = a % b;
+      a = b;
+      b = r;
+    }
+    sets = kSets / a;
   }
+  return columns > sets * kWays;
+}
+
+// Runs step(V{}, e) for every element e of a block of n: first the
+// elements before anchor + e (the entry of element e in the column the
+// loop moves most data through) is aligned to a whole step, then V = Twin
+// for kStep elements at a time, then the elements left over. Elements
+// outside whole steps go one register (V = Lanes) at a time where a whole
+// aligned register fits, otherwise one by one (V = double). The registers
+// of a step then never straddle a cache line in that column, nor in any
+// column aligned like it (all columns of a block array are when nel is a
+// multiple of kStep): a straddling access costs two. Flattened: the steps
+// are inlined into the loops whatever their size (a step left out of line
+// would pass its registers through memory).
+template <typename Step>
+[[gnu::flatten]] inline void for_each_element(Index n, const double *anchor, Step &&step) noexcept {
+  const Index lead = elements_to_step_boundary(n, anchor);
   Index e = 0;
-  for (; e < lead; ++e) step(0.0, e);
+  for (; e < lead && (lead - e) % kLanes != 0; ++e) step(0.0, e);
+  for (; e < lead; e += kLanes) step(Lanes{}, e);
   for (; e + kStep <= n; e += kStep) step(Twin{}, e);
+  for (; e + kLanes <= n; e += kLanes) step(Lanes{}, e);
   for (; e < n; ++e) step(0.0, e);
 }
 
-// Runs strip(first, count) over consecutive strips of a block of n that
-// cover it: the elements before anchor + e reaches a step boundary (see
+// Runs strip(first, count) over consecutive strips that cover a block of
+// n: the elements before anchor + e reaches a step boundary (see
 // for_each_element), then `length` elements at a time, so that every strip
 // but the first starts on a boundary.
 template <typename Strip>
 [[gnu::flatten]] inline void for_each_strip(Index n, const double *anchor, Index length,
                                             Strip &&strip) noexcept {
-  constexpr std::uintptr_t kBytes = sizeof(Twin);
-  const auto address = reinterpret_cast<std::uintptr_t>(anchor);
-  Index first = 0;
-  if (address % sizeof(double) == 0) {
-    first = static_cast<Index>((kBytes - address % kBytes) % kBytes / sizeof(double));
-    if (first > n) first = n;
-    if (first > 0) strip(Index{0}, first);
-  }
+  Index first = elements_to_step_boundary(n, anchor);
+  if (first > 0) strip(Index{0}, first);
   for (; first < n; first += length) strip(first, n - first < length ? n - first : length);
 }
 

@@ -167,13 +167,35 @@ inline auto reliable_normal(const Vec<V> &t1, const Vec<V> &t2, Vec<V> &normal) 
 
 // Columns 1 and 2 of frame := t1 and t2 of every element:
 // frame(e, c, 1) + dnat(1, k) * coor(e, c, k), and likewise with row 2, node
-// by node from zero. Per coordinate, kNodesPerStep nodes at a time, the two
-// sums in registers in between. Writes nothing when n < 1.
+// by node from zero. A step keeps its six sums in registers over all
+// nodes; where that would crowd the cache sets (see crowds_cache_sets), the
+// two sums of one coordinate over kNodesPerStep nodes at a time, stored in
+// columns 1 and 2 in between. Writes nothing when n < 1.
 void accumulate_tangents(Index n, Index ldder, Index nodes, const double *coor,
                          const double *dnat, double *frame) noexcept {
   if (n < 1) return;
   if (nodes < 1) {
     for (Index q = 0; q < 6 * n; ++q) frame[q] = 0.0;
+    return;
+  }
+  if (!crowds_cache_sets(n, 3 * nodes + 6)) {
+    for_each_element(n, coor, [&](auto lanes, Index e) {
+      using V = decltype(lanes);
+      V t1[3] = {splat<V>(0.0), splat<V>(0.0), splat<V>(0.0)};
+      V t2[3] = {splat<V>(0.0), splat<V>(0.0), splat<V>(0.0)};
+      for (Index k = 0; k < nodes; ++k) {
+        const V d1 = splat<V>(dnat[k * ldder]), d2 = splat<V>(dnat[k * ldder + 1]);
+        for (int c = 0; c < 3; ++c) {
+          const V x = load<V>(coor + (c + 3 * k) * n + e);
+          t1[c] = t1[c] + d1 * x;
+          t2[c] = t2[c] + d2 * x;
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        store(frame + c * n + e, t1[c]);
+        store(frame + 3 * n + c * n + e, t2[c]);
+      }
+    });
     return;
   }
   for (Index c = 0; c < 3; ++c) {
@@ -263,6 +285,22 @@ void ebimcl(const int *nel, const int *nnode, const double *vglob, const double 
   const Index n = *nel;
   const Index nodes = *nnode;
   if (nodes < 1 || n < 1) return;
+  if (!crowds_cache_sets(n, 6 + 6 * nodes)) {
+    // Per step, the in-plane axes stay in registers for all nodes.
+    for_each_element(n, vloc, [&](auto lanes, Index e) {
+      using V = decltype(lanes);
+      const Vec<V> e1 = load_column<V>(frame, n, 0, e);
+      const Vec<V> e2 = load_column<V>(frame, n, 1, e);
+      for (Index j = 0; j < nodes; ++j) {
+        // All of g is read before anything is written: vloc may be vglob.
+        const Vec<V> g = load_column<V>(vglob, n, j, e);
+        const V along_e1 = (e1.x * g.x + e1.y * g.y) + e1.z * g.z;
+        const V along_e2 = (e2.x * g.x + e2.y * g.y) + e2.z * g.z;
+        store_column(vloc, n, j, e, Vec<V>{along_e1, along_e2, splat<V>(0.0)});
+      }
+    });
+    return;
+  }
   // Per strip, the in-plane axes go to a local buffer first: a step then
   // reads that buffer and three columns of vglob and writes three of vloc,
   // however the block size places the six frame columns in the cache.
