@@ -18,17 +18,6 @@ inline T *column(T *array, Index nel, Index rows, Index i, Index j) noexcept {
   return array + ((i - 1) + (j - 1) * rows) * nel;
 }
 
-// Asks for the cache line holding `at`, without waiting for it. The
-// instruction itself: the compiler's builtin for it is not known not to
-// throw, which would give its callers unwinding data.
-inline void prefetch(const void *at) noexcept {
-#if defined(__x86_64__) && defined(__GNUC__)
-  __asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(at)));
-#else
-  (void)at;
-#endif
-}
-
 // Determinants whose magnitude does not exceed this are singular.
 inline constexpr double kSingularDeterminant = 1e-40;
 

@@ -23,12 +23,6 @@ extern "C" void ebuja0(const int *nel, const int *ndim, const int *nnode,
   // coor holds three coordinates per node; a larger dimension would read
   // past it, so such a Jacobian stays zero.
   if (dim > 3 || n < 1) return;
-  // The coordinates are read column after column, each only nel long: too
-  // short a stream for the hardware to fetch ahead, so when the block is
-  // not in the caches every column would wait for memory in turn. All its
-  // lines are requested first, and arrive while the updates run.
-  const double *coor_end = coor + static_cast<Index>(n) * 3 * nodes;
-  for (const double *line = coor; line < coor_end; line += 8) prefetch(line);
   // The scalar of each update is passed as its address in dnat.
   for (int k = 1; k <= nodes; ++k) {
     for (int j = 1; j <= dim; ++j) {
