@@ -567,6 +567,12 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * status. A block gives exactly the bits its elements give one at a time,
  * whatever nel. nel <= 0 writes nothing.
  *
+ * On x86-64 CPUs with AVX2, ebuinj, ebujac, ebudnx and ebux run an AVX2
+ * body, chosen when the dynamic linker binds the name; it gives the same
+ * bits as the baseline body (no fused multiply-add on either). They
+ * allocate nothing; ebudnx keeps the inverses of up to 64 elements at a
+ * time in a local array.
+ *
  * Singular elements: a Jacobian is regular only if its determinant d
  * satisfies 1e-40 < |d| (an absolute threshold) and d is finite. Otherwise
  * (|d| <= 1e-40, NaN, or an infinite d from non-finite entries or
@@ -664,7 +670,11 @@ ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
  * a1 b2 - a2 b1), length L = sqrt((c1^2 + c2^2) + c3^2), normal c * f with
  * the reciprocal f = 1/L formed once. The sign follows the right-hand rule
  * from t1 to t2. None of these routines calls the kernel, reports an error
- * or uses storage besides its arguments; nel < 1 writes nothing.
+ * or uses storage besides its arguments and locals (ebimcl may keep the
+ * in-plane axes of up to 64 elements in a local array); nel < 1 writes
+ * nothing. On x86-64 CPUs with AVX2, every surface routine but ebicno runs
+ * an AVX2 body, chosen when the dynamic linker binds the name, with the
+ * same bits as the baseline body.
  * ---------------------------------------------------------------------- */
 
 /* Unit normals only: vnor(nel, 3). f = 0 when L < 1e-50 (a length of
