@@ -1,25 +1,17 @@
 // Element routines per call: one evaluation at a point given in xi.
 #include <benchmark/benchmark.h>
 
+#include "bench/element_call.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::bench::At;
+using zunvek::bench::element_per_call;
+using zunvek::bench::Routine;
 
 void per_call(benchmark::State &state, Routine routine, int iopt, int dim) {
-  int face = 0, ncol = 20, point = 0;
-  const int ldres = dim;
-  double xi[3] = {0.21, 0.17, 0.13};
-  double wgt = 0.0;
-  double res[3 * 27] = {};
-  for (auto _ : state) {
-    int opt = iopt;
-    benchmark::DoNotOptimize(
-        routine(&opt, &face, &ncol, &ldres, &point, xi, &wgt, res, nullptr));
-    benchmark::ClobberMemory();
-  }
+  element_per_call(state, routine, iopt, 0, 20, dim, At{{0.21, 0.17, 0.13}});
 }
 
 BENCHMARK_CAPTURE(per_call, ebba2_shape, ebba2, EBOPT_SHAPE, 1);

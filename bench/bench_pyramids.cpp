@@ -4,26 +4,18 @@
 // scatter).
 #include <benchmark/benchmark.h>
 
+#include "bench/element_call.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::bench::At;
+using zunvek::bench::element_per_call;
+using zunvek::bench::Routine;
 
 void pyramid_per_call(benchmark::State &state, Routine routine, int iopt,
                       int iface, int ncol, double zeta) {
-  const int ldres = 3;
-  int face = iface, point = 0;
-  double xi[3] = {0.21, 0.17, zeta};
-  double wgt = 0.0;
-  double res[3 * 13] = {};
-  for (auto _ : state) {
-    int opt = iopt;
-    benchmark::DoNotOptimize(
-        routine(&opt, &face, &ncol, &ldres, &point, xi, &wgt, res, nullptr));
-    benchmark::ClobberMemory();
-  }
+  element_per_call(state, routine, iopt, iface, ncol, 3, At{{0.21, 0.17, zeta}});
 }
 
 BENCHMARK_CAPTURE(pyramid_per_call, ebpy5_shape, ebpy5, EBOPT_SHAPE, 0, 5, 0.13);

@@ -3,26 +3,18 @@
 // eight-column extras).
 #include <benchmark/benchmark.h>
 
+#include "bench/element_call.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::bench::At;
+using zunvek::bench::element_per_call;
+using zunvek::bench::Routine;
 
 void quad_per_call(benchmark::State &state, Routine routine, int iopt,
                    int ncol) {
-  int face = 0, point = 0;
-  const int ldres = 2;
-  double xi[2] = {0.21, -0.17};
-  double wgt = 0.0;
-  double res[2 * 9] = {};
-  for (auto _ : state) {
-    int opt = iopt;
-    benchmark::DoNotOptimize(
-        routine(&opt, &face, &ncol, &ldres, &point, xi, &wgt, res, nullptr));
-    benchmark::ClobberMemory();
-  }
+  element_per_call(state, routine, iopt, 0, ncol, 2, At{{0.21, -0.17, 0.0}});
 }
 
 BENCHMARK_CAPTURE(quad_per_call, ebqu4_shape, ebqu4, EBOPT_SHAPE, 4);

@@ -2,25 +2,17 @@
 // element itself at a point given in xi.
 #include <benchmark/benchmark.h>
 
+#include "bench/element_call.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::bench::At;
+using zunvek::bench::element_per_call;
+using zunvek::bench::Routine;
 
 void tetrahedron_per_call(benchmark::State &state, Routine routine, int iopt) {
-  int element = 0, point = 0;
-  const int ncol = 10, ldres = 3;
-  double xi[3] = {0.21, 0.17, 0.13};
-  double wgt = 0.0;
-  double res[3 * 10] = {};
-  for (auto _ : state) {
-    int option = iopt;
-    benchmark::DoNotOptimize(routine(&option, &element, &ncol, &ldres, &point,
-                                     xi, &wgt, res, nullptr));
-    benchmark::ClobberMemory();
-  }
+  element_per_call(state, routine, iopt, 0, 10, 3, At{{0.21, 0.17, 0.13}});
 }
 
 BENCHMARK_CAPTURE(tetrahedron_per_call, ebte4_shape, ebte4, EBOPT_SHAPE);

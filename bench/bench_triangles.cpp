@@ -3,26 +3,18 @@
 // scatter).
 #include <benchmark/benchmark.h>
 
+#include "bench/element_call.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::bench::At;
+using zunvek::bench::element_per_call;
+using zunvek::bench::Routine;
 
 void triangle_per_call(benchmark::State &state, Routine routine, int iopt,
                        int iface) {
-  const int ncol = 6, ldres = 2;
-  int face = iface, point = 0;
-  double xi[2] = {0.21, 0.17};
-  double wgt = 0.0;
-  double res[2 * 6] = {};
-  for (auto _ : state) {
-    int opt = iopt;
-    benchmark::DoNotOptimize(
-        routine(&opt, &face, &ncol, &ldres, &point, xi, &wgt, res, nullptr));
-    benchmark::ClobberMemory();
-  }
+  element_per_call(state, routine, iopt, iface, 6, 2, At{{0.21, 0.17, 0.0}});
 }
 
 BENCHMARK_CAPTURE(triangle_per_call, ebtr3_shape, ebtr3, EBOPT_SHAPE, 0);

@@ -3,26 +3,18 @@
 // a quadrilateral face (zeroing, the face routine's call and the scatter).
 #include <benchmark/benchmark.h>
 
+#include "bench/element_call.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::bench::At;
+using zunvek::bench::element_per_call;
+using zunvek::bench::Routine;
 
 void wedge_per_call(benchmark::State &state, Routine routine, int iopt,
                     int iface, int ncol) {
-  const int ldres = 3;
-  int face = iface, point = 0;
-  double xi[3] = {0.21, 0.17, 0.13};
-  double wgt = 0.0;
-  double res[3 * 15] = {};
-  for (auto _ : state) {
-    int opt = iopt;
-    benchmark::DoNotOptimize(
-        routine(&opt, &face, &ncol, &ldres, &point, xi, &wgt, res, nullptr));
-    benchmark::ClobberMemory();
-  }
+  element_per_call(state, routine, iopt, iface, ncol, 3, At{{0.21, 0.17, 0.13}});
 }
 
 BENCHMARK_CAPTURE(wedge_per_call, ebwe6_shape, ebwe6, EBOPT_SHAPE, 0, 6);

@@ -150,11 +150,6 @@ constexpr Solid kHex20{6, kHex20Faces, 8, kHex20FaceTable,
 // coordinate is +-sqrt(3) up to rounding.
 constexpr double kGaussScale = 3.0;
 
-void write_nodes(int count, const Call &c) noexcept {
-  for (int j = 0; j < count; ++j)
-    for (int k = 0; k < 3; ++k) c.at(k + 1, j + 1) = kHexNodes[j][k];
-}
-
 // ---------------------------------------------------------------------------
 // 8 nodes.
 
@@ -295,7 +290,7 @@ extern "C" int ebhe8(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       if (*iface != 0) return face_node_coordinates(kHex8, c);
-      write_nodes(8, c);
+      write_columns(kHexNodes, 8, c);
       return kDone;
     case EBOPT_FACES:
       face_table(kHex8, CopyBy::kInts, c);
@@ -323,7 +318,7 @@ extern "C" int ebhe20(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       if (*iface != 0) return face_node_coordinates(kHex20, c);
-      write_nodes(20, c);
+      write_columns(kHexNodes, 20, c);
       return kDone;
     case EBOPT_EXTRAP:
       hex20_gauss_interpolation(c);

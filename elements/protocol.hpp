@@ -89,6 +89,21 @@ bool look_up_point(const Point<Dim> (&table)[N], PointRange range,
   return true;
 }
 
+// Writes rows 1..Rows of the first `count` columns of res from a per-node
+// table (node coordinates, constant derivatives), column after column.
+template <std::size_t Rows, std::size_t N>
+void write_columns(const double (&table)[N][Rows], int count,
+                   const Call &c) noexcept {
+  for (int j = 1; j <= count; ++j)
+    for (int k = 1; k <= static_cast<int>(Rows); ++k)
+      c.at(k, j) = table[j - 1][k - 1];
+}
+
+template <std::size_t Rows, std::size_t N>
+void write_columns(const double (&table)[N][Rows], const Call &c) noexcept {
+  write_columns(table, static_cast<int>(N), c);
+}
+
 // ---------------------------------------------------------------------------
 // Faces and edges.
 

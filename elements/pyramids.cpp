@@ -113,11 +113,6 @@ constexpr double kPyramidNodes[13][3] = {
     {0.0, -0.5, 0.5},
 };
 
-// Rows 1-3 of the first `count` nodes.
-void write_nodes(int count, const Call &c) noexcept {
-  for (int j = 0; j < count; ++j)
-    for (int k = 0; k < 3; ++k) c.at(k + 1, j + 1) = kPyramidNodes[j][k];
-}
 
 // ---------------------------------------------------------------------------
 // 5-node pyramid.
@@ -336,7 +331,7 @@ extern "C" int ebpy5(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       // The element's own five nodes, for a face or an edge as well.
-      write_nodes(5, c);
+      write_columns(kPyramidNodes, 5, c);
       return kDone;
     case EBOPT_FACES:
       face_table(kPyramid5, CopyBy::kWords, c);
@@ -364,7 +359,7 @@ extern "C" int ebpy13(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       if (*iface != 0) return face_node_coordinates(kPyramid13, c);
-      write_nodes(13, c);
+      write_columns(kPyramidNodes, 13, c);
       return kDone;
     case EBOPT_FACES:
       face_table(kPyramid13, CopyBy::kWords, c);

@@ -109,10 +109,7 @@ constexpr int kQuad9Flags[9] = {};
 template <std::size_t N>
 void write_nodes(const double (&nodes)[N][2], const Call &c) noexcept {
   c.zero_result();
-  for (int j = 1; j <= static_cast<int>(N); ++j) {
-    c.at(1, j) = nodes[j - 1][0];
-    c.at(2, j) = nodes[j - 1][1];
-  }
+  write_columns(nodes, c);
 }
 
 // The element or one of its four edges. The point lookup only concerns the

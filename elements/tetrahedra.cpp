@@ -130,10 +130,6 @@ double volume_derivative(int k, int node) noexcept {
   return kVolumeDerivatives[k - 1][node - 1];
 }
 
-void write_nodes(int count, const Call &c) noexcept {
-  for (int j = 1; j <= count; ++j)
-    for (int k = 1; k <= 3; ++k) c.at(k, j) = kTetNodes[j - 1][k - 1];
-}
 
 // 4-node: N_i = L_i.
 void linear_shape(const Call &c) noexcept {
@@ -196,7 +192,7 @@ extern "C" int ebte4(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       // The element's own nodes, for a face or an edge too.
-      write_nodes(4, c);
+      write_columns(kTetNodes, 4, c);
       return kDone;
     case EBOPT_FACES:
       face_table(kTet4, CopyBy::kWords, c);
@@ -229,7 +225,7 @@ extern "C" int ebte10(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       if (*iface != 0) return face_node_coordinates(kTet10, c);
-      write_nodes(10, c);
+      write_columns(kTetNodes, 10, c);
       return kDone;
     case EBOPT_FACES:
       face_table(kTet10, CopyBy::kWords, c);

@@ -77,12 +77,10 @@ bool on_edge(const Call &c) noexcept {
 
 // Zeroes ldres*ncol entries, then writes `count` rows of a per-node table
 // of two values into rows 1 and 2.
-void write_two_rows(const Call &c, const double (*table)[2], int count) noexcept {
+template <std::size_t N>
+void write_two_rows(const Call &c, const double (&table)[N][2], int count) noexcept {
   c.zero_result();
-  for (int j = 1; j <= count; ++j) {
-    c.at(1, j) = table[j - 1][0];
-    c.at(2, j) = table[j - 1][1];
-  }
+  write_columns(table, count, c);
 }
 
 }  // namespace

@@ -168,11 +168,6 @@ void wedge6_derivatives(const Call &c) noexcept {
   wedge6_extra_derivatives(a, zeta, c);
 }
 
-template <std::size_t Nodes>
-void write_nodes(const double (&nodes)[Nodes][3], const Call &c) noexcept {
-  for (std::size_t j = 0; j < Nodes; ++j)
-    for (int k = 0; k < 3; ++k) c.at(k + 1, static_cast<int>(j) + 1) = nodes[j][k];
-}
 
 // ---------------------------------------------------------------------------
 // 15-node wedge.
@@ -363,7 +358,7 @@ extern "C" int ebwe6(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       if (*iface != 0) return face_node_coordinates(kWedge6, c);
-      write_nodes(kWedge6Nodes, c);
+      write_columns(kWedge6Nodes, c);
       return kDone;
     case EBOPT_FACES:
       face_table(kWedge6, CopyBy::kWords, c);
@@ -391,7 +386,7 @@ extern "C" int ebwe15(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     case EBOPT_NODES:
       if (*iface != 0) return face_node_coordinates(kWedge15, c);
-      write_nodes(kWedge15Nodes, c);
+      write_columns(kWedge15Nodes, c);
       return kDone;
     case EBOPT_EXTRAP:
       wedge15_gauss_interpolation(c);
