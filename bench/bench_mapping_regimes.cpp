@@ -82,11 +82,11 @@ void mapping_streaming(benchmark::State &state, int kind) {
   const std::size_t mesh = static_cast<std::size_t>(blocks) * nel;
   // The blocks' arrays one after the other: block b's coor at b * nel * 3 * nnode.
   const std::vector<double> one_block = distorted_coordinates(t, nel);
-  std::vector<double> coor(mesh * 3 * nnode);
+  Array coor(mesh * 3 * nnode);
   for (int b = 0; b < blocks; ++b)
     for (std::size_t q = 0; q < one_block.size(); ++q)
       coor[b * one_block.size() + q] = one_block[q] + 0.001 * b;
-  std::vector<double> dglob(mesh * ndim * nnode), jac(mesh * ndim * ndim), det(mesh), pos(mesh * 3);
+  Array dglob(mesh * ndim * nnode), jac(mesh * ndim * ndim), det(mesh), pos(mesh * 3);
   for (auto _ : state) {
     for (int b = 0; b < blocks; ++b) {
       const std::size_t e0 = static_cast<std::size_t>(b) * nel;

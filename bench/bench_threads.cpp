@@ -24,7 +24,7 @@ constexpr int kBlock = 256;
 constexpr int kSweepsPerIteration = 8;
 
 struct ThreadBlock {
-  std::vector<double> coor, dglob, jac, det;
+  Array coor, dglob, jac, det;
 };
 
 void mapping_threads(benchmark::State &state) {
@@ -36,7 +36,7 @@ void mapping_threads(benchmark::State &state) {
   {
     const int t = omp_get_thread_num();
     auto block = std::make_unique<ThreadBlock>();
-    block->coor = distorted_coordinates(r.points[0], kBlock);
+    block->coor = aligned_copy(distorted_coordinates(r.points[0], kBlock));
     for (double &x : block->coor) x += 0.5 * t;
     block->dglob.assign(static_cast<std::size_t>(kBlock) * r.ndim * r.nnode, 0.0);
     block->jac.assign(static_cast<std::size_t>(kBlock) * r.ndim * r.ndim, 0.0);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "bench/mapping_reference.hpp"
@@ -67,10 +68,32 @@ inline double flops_per_element_point(int ndim, int nnode) {
   return assembly + inverse + derivatives + position;
 }
 
+// Block arrays start on a cache line, as a host that cares for speed
+// allocates them (with arrays that merely start on 16 bytes, the
+// routines' figures are some 10 % lower).
+template <typename T>
+struct LineAligned {
+  using value_type = T;
+  LineAligned() = default;
+  template <typename U>
+  LineAligned(const LineAligned<U> &) {}
+  T *allocate(std::size_t n) {
+    return static_cast<T *>(::operator new(n * sizeof(T), std::align_val_t{64}));
+  }
+  void deallocate(T *p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+  bool operator==(const LineAligned &) const { return true; }
+  bool operator!=(const LineAligned &) const { return false; }
+};
+using Array = std::vector<double, LineAligned<double>>;
+
+inline Array aligned_copy(const std::vector<double> &values) {
+  return Array(values.begin(), values.end());
+}
+
 struct BlockArrays {
-  std::vector<double> coor, dglob, jac, det, pos;
+  Array coor, dglob, jac, det, pos;
   BlockArrays(const Rule &r, int nel)
-      : coor(distorted_coordinates(r.points[0], nel)),
+      : coor(aligned_copy(distorted_coordinates(r.points[0], nel))),
         dglob(static_cast<std::size_t>(nel) * r.ndim * r.nnode),
         jac(static_cast<std::size_t>(nel) * r.ndim * r.ndim),
         det(static_cast<std::size_t>(nel)),
