@@ -34,7 +34,7 @@
 // Resolvers may run before the sanitizers' runtime is set up: nothing in
 // them is instrumented.
 #define ZUNVEK_RESOLVER \
-  __attribute__((no_sanitize_address, no_sanitize_undefined, unused))
+  __attribute__((no_sanitize_address, no_sanitize_thread, no_sanitize_undefined, unused))
 
 namespace zunvek::dispatch {
 

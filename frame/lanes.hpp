@@ -7,14 +7,15 @@
 // can be merged into the other by the linker. The standard headers it
 // needs come first, before the switch (see frame/path_prelude.hpp).
 //
-// A step is written once as a template over V, used with V = Lanes for
-// whole registers and V = double for the elements left over: both perform
+// A step is written once as a template over V, used with V = Twin (two
+// registers), V = Lanes (one) and V = double (one element): all perform
 // the same IEEE operations in the same order, so an element's bits depend
 // neither on the path nor on where it falls in the block. Selections are
-// blends, never branches, and a value that the formula would not compute
-// for an element (a division in a lane whose result is discarded) is fed a
-// harmless operand, so that the vector code raises no floating-point
-// exception the element-wise formula would not.
+// blends (a branch only skips work that a rare case needs, for all lanes
+// at once), and a value that the formula would not compute for an element
+// (a division in a lane whose result is discarded) is fed a harmless
+// operand, so that the vector code raises no floating-point exception the
+// element-wise formula would not.
 
 #if !defined(ZUNVEK_PATH) || !defined(ZUNVEK_LANES)
 #error "frame/lanes.hpp is part of a path's translation unit"
@@ -62,6 +63,12 @@ inline V splat(double c) noexcept {
 
 inline double select(bool take_a, double a, double b) noexcept { return take_a ? a : b; }
 inline Lanes select(LaneMask take_a, Lanes a, Lanes b) noexcept { return take_a ? a : b; }
+
+// Lane-wise and / or of masks (of truth values for a single element).
+inline bool both(bool a, bool b) noexcept { return a && b; }
+inline LaneMask both(LaneMask a, LaneMask b) noexcept { return a & b; }
+inline bool either(bool a, bool b) noexcept { return a || b; }
+inline LaneMask either(LaneMask a, LaneMask b) noexcept { return a | b; }
 
 // Lane l of a mask (l = 0 for a single element).
 inline bool lane_set(bool mask, int) noexcept { return mask; }
@@ -128,8 +135,8 @@ ZUNVEK_TWIN_COMPARISON(==)
 ZUNVEK_TWIN_COMPARISON(!=)
 #undef ZUNVEK_TWIN_COMPARISON
 
-inline TwinMask operator&(TwinMask a, TwinMask b) noexcept { return {a.lo & b.lo, a.hi & b.hi}; }
-inline TwinMask operator|(TwinMask a, TwinMask b) noexcept { return {a.lo | b.lo, a.hi | b.hi}; }
+inline TwinMask both(TwinMask a, TwinMask b) noexcept { return {a.lo & b.lo, a.hi & b.hi}; }
+inline TwinMask either(TwinMask a, TwinMask b) noexcept { return {a.lo | b.lo, a.hi | b.hi}; }
 
 template <>
 inline Twin load<Twin>(const double *at) noexcept {

@@ -16,7 +16,7 @@ template <typename V>
 inline auto regular(V d) noexcept {
   const V tiny = splat<V>(::zunvek::mapping::kSingularDeterminant);
   const V huge = splat<V>(DBL_MAX);
-  return ((d > tiny) & (d <= huge)) | ((d < -tiny) & (d >= -huge));
+  return either(both(d > tiny, d <= huge), both(d < -tiny, d >= -huge));
 }
 
 // What every order shares once the determinant is known: det, and the

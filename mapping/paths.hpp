@@ -4,11 +4,12 @@
 // stated ones in the stated order, so its bits depend neither on the path
 // nor on the block.
 //
-// ebudnx inverts and derives in one pass: each element's inverse, still in
-// registers, is stored and immediately applied to the natural derivatives,
-// instead of being read back from jac for every shape function. The
-// Jacobians themselves are assembled by ebuja0 through the kernel's vector
-// update, call for call as stated.
+// ebudnx inverts and derives strip by strip: the inverses of a strip of
+// elements are stored in jac and in a local buffer, and the global
+// derivatives are formed from the buffer while it is in the nearest cache,
+// instead of in a pass of their own that reads jac back. The Jacobians
+// themselves are assembled by ebuja0 through the kernel's vector update,
+// call for call as stated.
 
 #if !defined(ZUNVEK_PATH)
 #error "mapping/paths.hpp is part of a path's translation unit"

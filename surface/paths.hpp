@@ -4,13 +4,14 @@
 // on the path nor on the block.
 //
 // Every routine makes two kinds of pass over the block. The tangent sums
-// run per coordinate over a few nodes at a time and accumulate in columns 1
-// and 2 of frame, as stated; everything after them (cross product, the
-// degeneracy test, the five normalisations of the symmetric frame, the
-// rotation of a reference frame) depends on one element alone, so it runs
-// as one pass, each element carried through all the stated passes in
-// registers before the next, instead of one pass over the block per stated
-// pass.
+// accumulate in registers over the nodes and are stored in columns 1 and 2
+// of frame (per coordinate and a few nodes at a time where the block size
+// would crowd the cache, see accumulate_tangents); everything after them
+// (cross product, the degeneracy test, the five normalisations of the
+// symmetric frame, the rotation of a reference frame) depends on one
+// element alone, so it runs as one pass, each element carried through all
+// the stated passes in registers before the next, instead of one pass over
+// the block per stated pass.
 //
 // Lanes an element-wise routine would skip (a flagged element in ebitrf, a
 // reversed one in ebitri) go through the same arithmetic on harmless
@@ -105,7 +106,7 @@ inline V length(const Vec<V> &v) noexcept {
 // Whether all three components are finite numbers.
 template <typename V>
 inline auto is_finite(const Vec<V> &v) noexcept {
-  return is_finite(v.x) & is_finite(v.y) & is_finite(v.z);
+  return both(both(is_finite(v.x), is_finite(v.y)), is_finite(v.z));
 }
 
 // The guarded rule: v * (1/L) when L > 0, otherwise v * L, which is zero,
@@ -122,7 +123,7 @@ inline Vec<V> guarded_unit(const Vec<V> &v) noexcept {
   const Vec<V> unit = scaled(v, select(positive, one / select(positive, l, one), l));
   const auto finite_length = is_finite(l);
   if (all_lanes(finite_length)) return unit;
-  return select(finite_length | is_finite(v), unit, uniform<V>(0.0, 0.0, 0.0));
+  return select(either(finite_length, is_finite(v)), unit, uniform<V>(0.0, 0.0, 0.0));
 }
 
 // Unguarded unit vectors of ebitrf, with their own order of squares: z, y,
@@ -159,7 +160,7 @@ inline auto reliable_normal(const Vec<V> &t1, const Vec<V> &t2, Vec<V> &normal) 
   const V s = magnitude(t1.x) + magnitude(t1.y) + magnitude(t1.z) + magnitude(t2.x) +
               magnitude(t2.y) + magnitude(t2.z);
   const V threshold = (NORMAL_REL_TOL * s) * s;
-  const auto reliable = (l > threshold) & (l <= splat<V>(DBL_MAX));
+  const auto reliable = both(l > threshold, l <= splat<V>(DBL_MAX));
   const V one = splat<V>(1.0);
   normal = select(reliable, scaled(c, one / select(reliable, l, one)), uniform<V>(0.0, 0.0, 0.0));
   return reliable;
@@ -383,7 +384,7 @@ void ebitri(const int *nel, const int *ldder, const int *nnode, const double *co
     // is flagged like a reversal rather than rotated into NaN axes. The
     // frame then keeps the tangents and the normal.
     const auto rotated = c >= splat<V>(REVERSAL_COS);
-    flag_unless<V>(reliable & rotated, iflag, e);
+    flag_unless<V>(both(reliable, rotated), iflag, e);
     const V zero = splat<V>(0.0);
     const V kx = select(rotated, k1, zero), ky = select(rotated, k2, zero),
             kz = select(rotated, k3, zero), cosine = select(rotated, c, zero);
@@ -424,11 +425,11 @@ void ebib3r(const int *nel, const int *nnode, const double *vglob, const double 
     const Vec<V> u = load_column<V>(vunit, n, 0, e);
     const V l = length(u);
     const auto finite_length = is_finite(l);
-    const auto defined = all_lanes(finite_length) ? finite_length : finite_length | is_finite(u);
+    const auto defined = all_lanes(finite_length) ? finite_length : either(finite_length, is_finite(u));
     const V zero = splat<V>(0.0);
     store(vlen + e, select(defined, l, zero));
     const auto nonzero = l != zero;
-    const V divisor = select(nonzero & defined, l, splat<V>(1.0));
+    const V divisor = select(both(nonzero, defined), l, splat<V>(1.0));
     const Vec<V> unit = select(nonzero, Vec<V>{u.x / divisor, u.y / divisor, u.z / divisor}, u);
     store_column(vunit, n, 0, e, select(defined, unit, Vec<V>{zero, zero, zero}));
   });
