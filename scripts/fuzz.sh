@@ -2,7 +2,7 @@
 # Build the fuzz targets (fuzz preset: clang, libFuzzer, address and
 # undefined-behaviour sanitizers), replay every seed corpus, then fuzz each
 # target for a bounded time (seconds per target, default 15). New inputs go
-# to build/fuzz/work/<target>, findings to build/fuzz/findings/; any
+# to build/fuzz/corpus-runs/<target>, findings to build/fuzz/findings/; any
 # finding fails the run. Prints the executions per target and in total.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,7 @@ mkdir -p build/fuzz/findings
 total=0
 summary=()
 for target in "${targets[@]}"; do
-  work="build/fuzz/work/$target"
+  work="build/fuzz/corpus-runs/$target"
   log="build/fuzz/$target.log"
   mkdir -p "$work"
   if ! "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
