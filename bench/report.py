@@ -7,6 +7,9 @@ of two against the sizes 8 above, and thread scaling.
     python3 bench/report.py [--binary build/release/bench/zunvek_bench]
                             [--repetitions 5] [--json results.json]
 
+The raw results go to --json, by default bench_results.json beside the
+binary (in the build tree, not in the checkout).
+
 Every figure is the median over the repetitions. The machine's limits are
 machine_peak_mul_add/avx2 (flop/s) and machine_triad (bytes/s).
 """
@@ -52,8 +55,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", default="build/release/bench/zunvek_bench")
     parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--json", default="bench_results.json")
+    parser.add_argument("--json", default=None)
     args = parser.parse_args()
+    if args.json is None:
+        args.json = os.path.join(os.path.dirname(os.path.abspath(args.binary)),
+                                 "bench_results.json")
     m = medians(run(args.binary, args.repetitions, args.json))
     rows = []
 
