@@ -24,7 +24,10 @@ def clean_env(**extra):
 @pytest.mark.skipif(not BUILD or not shutil.which("cmake"), reason="no build tree")
 def test_import_from_a_moved_install_prefix(tmp_path):
     prefix = tmp_path / "first"
-    subprocess.run(["cmake", "--install", BUILD, "--prefix", str(prefix)], check=True,
+    # by component, so the manifest it leaves in the build tree is not the
+    # one the other install test writes at the same time
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", str(prefix),
+                    "--component", "Unspecified"], check=True,
                    stdout=subprocess.DEVNULL)
     moved = tmp_path / "moved"
     prefix.rename(moved)
@@ -56,12 +59,12 @@ def test_pip_install_offline(tmp_path):
 
 
 def test_a_missing_library_is_an_import_error(tmp_path):
-    import ctypes
-    try:
-        ctypes.CDLL("libZUNVekElemShared.so.1")
+    # asked in a fresh process: this one has the library loaded already
+    system = subprocess.run([sys.executable, "-c",
+                             "import ctypes; ctypes.CDLL('libZUNVekElemShared.so.1')"],
+                            capture_output=True, env=clean_env())
+    if system.returncode == 0:
         pytest.skip("the library is on the system's search path")
-    except OSError:
-        pass
     package = os.path.dirname(os.path.dirname(os.path.abspath(
         __import__("zunvek").__file__)))
     shutil.copytree(os.path.join(package, "zunvek"), tmp_path / "zunvek",
