@@ -156,7 +156,16 @@ def draw_geometry(ax, e):
             off = np.array([0.0, 0.09 * span])
         ax.text(*(p + off), str(j), color=colour, fontsize=9, ha="center",
                 va="center", fontweight="bold", zorder=4)
-    ax.set_aspect("equal")
+    # the node order of each side as its evaluation uses it, beside the drawing
+    faces = [f"f{f.iface} {f.routine}: {' '.join(map(str, f.nodes))}"
+             for f in (e.faces() if e.dim == 3 else [])]
+    edges = [f"e{-s.iface}: {' '.join(map(str, s.nodes))}" for s in sides]
+    for lines, x, align in ((edges, 0.0, "left"), (faces, 1.0, "right")):
+        if lines:
+            ax.text(x, 0.5, "\n".join(lines), transform=ax.transAxes, ha=align,
+                    va="center", fontsize=6.5, family="DejaVu Sans Mono",
+                    color="tab:red" if lines is faces else "tab:blue")
+    ax.set_aspect("equal", adjustable="datalim")
     ax.axis("off")
     pad = 0.2 * span
     ax.set_xlim(screen[:, 0].min() - pad, screen[:, 0].max() + pad)
@@ -256,7 +265,11 @@ def draw_function(ax, e, j):
             ax.contour(xx, yy, v, levels=levels, colors="black", linewidths=0.3)
         outline(ax, e)
         p = e.nodes()[j]
-        ax.plot(*p, "o", ms=4, color="white", mec="black")
+        ax.plot(*p, "o", ms=4, color="white", mec="black", clip_on=False)
+        nodes = e.nodes()
+        pad = 0.06 * np.ptp(nodes, axis=0).max()
+        ax.set_xlim(nodes[:, 0].min() - pad, nodes[:, 0].max() + pad)
+        ax.set_ylim(nodes[:, 1].min() - pad, nodes[:, 1].max() + pad)
         ax.set_aspect("equal")
         ax.axis("off")
     kind = "corner" if is_corner(e, j) else "mid-side"

@@ -161,3 +161,17 @@ def test_averaging_constraint_holds_for_rigid_motions():
     released, counts = zunvek.constraint_equations(pts, release=[[0, 1, 0, 0, 0, 1]])
     np.testing.assert_array_equal(counts, [[2, 2]])
     assert zunvek.averaging_constraint(pts[:1]).shape == (6, 0)
+
+
+def test_the_constraint_in_its_steps_gives_the_drivers_coefficients():
+    pts = rng.uniform(-1, 1, size=(5, 3))
+    ceq, _ = zunvek.constraint_equations(pts)
+    csol = zunvek.solved_form(ceq)
+    # all six motions constrained: the solved form is the equations
+    np.testing.assert_array_equal(csol, ceq[0])
+    np.testing.assert_allclose(zunvek.translation_coefficients(csol),
+                               zunvek.averaging_constraint(pts), atol=1e-12)
+    t = rng.normal(size=(9, 6))
+    w = rng.uniform(0.5, 2, size=9)
+    gmat = zunvek.rigid_fit(t, w[:, None] * t)
+    np.testing.assert_allclose(gmat @ t, np.eye(6), atol=1e-10)

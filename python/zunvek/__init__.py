@@ -14,7 +14,8 @@ built in, or the dynamic linker's search path.
 """
 
 from ._library import ZunvekError, library_path
-from .constraint import averaging_constraint, constraint_equations
+from .constraint import (averaging_constraint, constraint_equations, rigid_fit,
+                         solved_form, translation_coefficients)
 from .elements import NAMES, Element, Rule, all_elements, call, element
 from .mapping import (global_derivatives, inverse_jacobians, invert, jacobians,
                       positions)
@@ -37,5 +38,6 @@ __all__ = [
     "global_derivatives", "positions", "normals", "tangents_and_normals",
     "frames", "flagged_normals", "flagged_frames", "transport_frames",
     "in_plane_components", "unit_vectors", "averaging_constraint",
-    "constraint_equations", "node_orders", "quadrature", "mesh_properties",
+    "constraint_equations", "rigid_fit", "solved_form", "translation_coefficients",
+    "node_orders", "quadrature", "mesh_properties",
 ]

@@ -13,6 +13,10 @@ _ebkiwi = declare("ebkiwi", ctypes.c_int, c_int_p, c_int_p, c_int_p, c_double_p,
                   c_double_p, c_double_p, c_double_p, c_double_p, c_double_p,
                   c_double_p, ctypes.POINTER(ctypes.c_int64), c_int_p, c_int_p,
                   c_double_p, c_int_p)
+_ebkiki = declare("ebkiki", ctypes.c_int, c_int_p, c_double_p, c_double_p, c_double_p,
+                  c_int_p)
+_ebkfact = declare("ebkfact", None, c_int_p, c_double_p, c_double_p)
+_ebkcop = declare("ebkcop", None, c_int_p, c_double_p, c_double_p)
 
 
 def averaging_constraint(points):
@@ -71,3 +75,55 @@ def constraint_equations(points, weights=None, release=None, pattern=0):
     if status != 0:
         raise ZunvekError("ebkiwi", "the fit of a set failed", ierr.value)
     return ceq.transpose(0, 2, 1, 3), neqs.reshape(2, nset).T.copy()
+
+
+def rigid_fit(tmat, wtmat):
+    """The weighted rigid-motion fit (ebkiki): gmat = (T'WT)+ T'W, 6 x m,
+    from T = tmat and WT = wtmat (both m x 6)."""
+    t = np.asfortranarray(tmat, dtype=np.float64)
+    wt = np.asfortranarray(wtmat, dtype=np.float64)
+    if t.ndim != 2 or t.shape[1] != 6 or wt.shape != t.shape:
+        raise ValueError(f"tmat and wtmat must both be m x 6, got {t.shape}, {wt.shape}")
+    gmat = np.zeros((6, t.shape[0]), order="F")
+    ierr = ctypes.c_int(0)
+    if _ebkiki(ref(t.shape[0]), ptr(t), ptr(wt), ptr(gmat), ctypes.byref(ierr)) != 0:
+        raise ZunvekError("ebkiki", "the eigen-solver failed", ierr.value)
+    return gmat
+
+
+def _raw_equations(c):
+    """One set's equations (npt x 6 x 6: point, motion, equation) in the
+    library's layout: row 6p + j, column q, leading dimension 6 npt."""
+    return np.asfortranarray(c.transpose(1, 0, 2))
+
+
+def _one_set(ceq):
+    c = np.asarray(ceq, dtype=np.float64)
+    if c.ndim == 4:
+        if c.shape[0] != 1:
+            raise ValueError("the equations of one set are expected")
+        c = c[0]
+    if c.ndim != 3 or c.shape[1:] != (6, 6):
+        raise ValueError(f"equations must be npt x 6 x 6, got {c.shape}")
+    return c
+
+
+def solved_form(ceq):
+    """The solved form of one set's equations (ebkfact), in the layout of
+    its argument (npt x 6 x 6, as constraint_equations gives a set): with
+    all six motions constrained it equals the equations."""
+    c = _one_set(ceq)
+    npt = c.shape[0]
+    csol = np.zeros((6, npt, 6), order="F")
+    _ebkfact(ref(npt), ptr(_raw_equations(c)), ptr(csol))
+    return csol.transpose(1, 0, 2)
+
+
+def translation_coefficients(csol):
+    """The averaged points' translation coefficients out of a solved form
+    (ebkcop): 6 x 3(npt - 1), as averaging_constraint gives them."""
+    c = _one_set(csol)
+    npt = c.shape[0]
+    cout = np.zeros((6, 3 * (npt - 1)), order="F")
+    _ebkcop(ref(npt), ptr(_raw_equations(c)), ptr(cout))
+    return cout
