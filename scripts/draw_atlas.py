@@ -17,6 +17,7 @@ kept as text, so the same library and matplotlib draw the same bytes.
 
 import argparse
 import filecmp
+import math
 import os
 import sys
 import tempfile
@@ -67,12 +68,22 @@ def pin_matplotlib():
     })
 
 
+# Sums of products are written out rather than left to a BLAS, whose
+# kernels (and so the last bits of a picture's coordinates) vary by CPU.
+def dot3(p, v):
+    p = np.atleast_2d(p)
+    return (p[:, 0] * v[0] + p[:, 1] * v[1]) + p[:, 2] * v[2]
+
+
+def unit(v):
+    return v / math.sqrt(float(dot3(v, v)[0]))
+
+
 def projector():
-    w = VIEW / np.linalg.norm(VIEW)
-    right = np.cross([0.0, 0.0, 1.0], w)
-    right /= np.linalg.norm(right)
+    w = unit(VIEW)
+    right = unit(np.cross([0.0, 0.0, 1.0], w))
     up = np.cross(w, right)
-    return (lambda p: np.c_[np.atleast_2d(p) @ right, np.atleast_2d(p) @ up]), w
+    return (lambda p: np.c_[dot3(p, right), dot3(p, up)]), w
 
 
 def plane(e, points):
@@ -91,7 +102,7 @@ def outward(e, face_nodes, nodes):
     k = min(len(f), 4) if len(f) in (4, 8) else 3
     c = f[:k]
     n = np.cross(c[1] - c[0], c[2] - c[0])
-    return n if n @ (c.mean(axis=0) - centre) > 0 else -n
+    return n if dot3(n, c.mean(axis=0) - centre)[0] > 0 else -n
 
 
 def visible_parts(e, nodes):
@@ -99,7 +110,7 @@ def visible_parts(e, nodes):
     if e.dim < 3:
         return set(), None, None
     _, w = projector()
-    front = {f.iface for f in e.faces() if outward(e, f.nodes, nodes) @ w > 0}
+    front = {f.iface for f in e.faces() if dot3(outward(e, f.nodes, nodes), w)[0] > 0}
     seen_nodes = set()
     for f in e.faces():
         if f.iface in front:
@@ -113,7 +124,7 @@ def visible_parts(e, nodes):
 
 def label_offset(screen, centre, size):
     d = screen - centre
-    n = np.linalg.norm(d)
+    n = math.sqrt(d[0] * d[0] + d[1] * d[1])
     return d / n * size if n > 1e-9 else np.array([size, size])
 
 
@@ -434,7 +445,8 @@ def main():
                 print(f"not drawn by the script: docs/elements/{f}")
             print("redraw with scripts/draw_atlas.py and commit the result")
             return 1
-    index = open(os.path.join(atlas, "..", "README.md")).read()
+    with open(os.path.join(atlas, "..", "README.md")) as readme:
+        index = readme.read()
     unlinked = [f for f in drawn if f"elements/{f}" not in index]
     if unlinked:
         print("docs/README.md does not link: " + ", ".join(unlinked))

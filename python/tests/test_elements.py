@@ -96,6 +96,8 @@ def test_rules_as_the_tables_state_them():
     np.testing.assert_array_equal(x, [0.7958224257542215, 0, 0])
     assert w == 0.8864265927977839
     np.testing.assert_array_equal(hex20.point(37)[0], [0, 0, 0])
+    with pytest.raises(ValueError):  # ebtr3 would ignore row 11 silently
+        zunvek.element("ebtr3").point(11)
     for name in ALL:
         e = zunvek.element(name)
         measure = zunvek.quadrature.measure(e.cell)

@@ -30,7 +30,8 @@ def test_gmsh_table_is_the_hosts():
     path = os.path.join(SOURCE, "examples", "mesh_properties", "gmsh_node_order.cpp")
     if not os.path.exists(path):
         pytest.skip("the host's sources are not at hand")
-    text = open(path).read()
+    with open(path) as source:
+        text = source.read()
     rows = re.findall(r'\{(\d+), "(eb\w+)", (\d+), \{([\d, ]+)\}\}', text)
     assert len(rows) == 13
     for gmsh_type, name, count, order in rows:
@@ -95,3 +96,17 @@ def test_mesh_properties_lists_what_it_does_not_measure():
     result = zunvek.mesh_properties(mesh)
     assert result["not measured"] == {"line": 2}
     assert result["types"]["ebtr3"]["measure"] == pytest.approx(np.sqrt(3) / 2)
+
+
+def test_mesh_properties_of_the_hosts_degenerate_fixture():
+    # the same numbers as the mesh-properties host gives for this file
+    path = os.path.join(SOURCE, "tests", "data", "mesh_properties",
+                        "degenerate_tetrahedra.msh")
+    if not os.path.exists(path):
+        pytest.skip("the host's fixtures are not at hand")
+    result = zunvek.mesh_properties(path)
+    tet = result["types"]["ebte4"]
+    assert (tet["elements"], tet["measure"], tet["min_det"], tet["max_det"],
+            tet["non_positive"]) == (3, 0.0, -1.0, 1.0, 2)
+    assert np.isnan(tet["centroid"]).all()
+    assert result["not measured"] == {"vertex": 1, "triangle10": 1}

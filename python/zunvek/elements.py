@@ -170,6 +170,10 @@ class Element:
 
     def point(self, row):
         """Row ``row`` of the built-in point table: (xi, weight)."""
+        rows = self.info.rules[-1][1]
+        if not 1 <= row <= rows:
+            # some routines ignore such a row silently: no guessing here
+            raise ValueError(f"{self.name} has table rows 1..{rows}")
         _, _, xi, wgt = call(self.name, OPTION_SHAPE, 0, self.nnodes, 1, row,
                              (0.0, 0.0, 0.0))
         return xi[: self.dim], wgt

@@ -83,5 +83,7 @@ def mesh_properties(path_or_mesh):
         entry["non_positive"] += int(np.count_nonzero(lo <= 0))
         entry["flagged"] += int(np.count_nonzero(flagged))
     for entry in result["types"].values():
-        entry["centroid"] = entry.pop("moments") / entry["measure"]
+        moments, measure = entry.pop("moments"), entry["measure"]
+        # a mesh of zero measure has no centroid (NaN, not a warning)
+        entry["centroid"] = moments / measure if measure != 0 else np.full(3, np.nan)
     return result
