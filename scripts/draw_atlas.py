@@ -213,6 +213,13 @@ def degree_text(d):
     return f"degree {exact} to rounding, {single} to 1e-6"
 
 
+def rows_text(rule):
+    first, last = rule.rows
+    rows = f"row {first}" if first == last else f"rows {first}-{last}"
+    n = len(rule.weights)
+    return f"{rows}, {n} point" + ("s" if n > 1 else "")
+
+
 def draw_rule(ax, e, rule, degree):
     outline(ax, e)
     screen = plane(e, rule.points)
@@ -227,9 +234,8 @@ def draw_rule(ax, e, rule, degree):
                    facecolors="none", edgecolors="tab:red", zorder=3)
     ax.set_aspect("equal")
     ax.axis("off")
-    first, last = rule.rows
-    ax.set_title(f"rule {rule.number}: rows {first}-{last}, {len(w)} pt\n"
-                 f"{degree_text(degree)}", fontsize=7)
+    ax.set_title(f"rule {rule.number}: {rows_text(rule)}\n{degree_text(degree)}",
+                 fontsize=7)
 
 
 def is_corner(e, j):
@@ -336,8 +342,8 @@ def element_section(e, degrees, picture):
               f"{ROUNDING:g} relative):", ""]
     for rule, degree in zip(e.rules(), degrees):
         first, last = rule.rows
-        lines += [f"**Rule {rule.number}** (rows {first}-{last}, {len(rule.weights)}"
-                  f" points): {degree_text(degree)}.", "",
+        lines += [f"**Rule {rule.number}** ({rows_text(rule)}): "
+                  f"{degree_text(degree)}.", "",
                   "| row | " + " | ".join(("xi", "eta", "zeta")[: e.dim])
                   + " | weight |", "|---|" + "---|" * (e.dim + 1)]
         for row, (p, w) in enumerate(zip(rule.points, rule.weights), start=first):
