@@ -40,6 +40,7 @@ TEST(ContainedCall, AFaultEndsTheChildOnlyAndAWholeResultComesBack) {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,55 @@ const std::string kTetrahedron22 =
     "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n"
     "$Nodes\n4\n1 0 0 0\n2 1 0 0\n3 0 1 0\n4 0 0 1\n$EndNodes\n"
     "$Elements\n1\n1 4 2 0 1 1 2 3 4\n$EndElements\n";
+
+// Binary files as Gmsh writes them (int, size_t and double in this
+// machine's byte order), with the offset of the one field a case plants.
+template <typename T>
+std::string bytes_of(T v) {
+  return std::string(reinterpret_cast<const char *>(&v), sizeof v);
+}
+struct Binary {
+  std::string bytes;
+  std::size_t at = 0;  // offset of the planted field
+};
+
+Binary binary41(std::uint64_t node1 = 1, std::uint64_t block_elements = 1, std::int32_t one = 1) {
+  Binary b;
+  auto z = [&](std::uint64_t v) { b.bytes += bytes_of(v); };
+  auto i = [&](std::int32_t v) { b.bytes += bytes_of(v); };
+  b.bytes = "$MeshFormat\n4.1 1 8\n";
+  if (one != 1) b.at = b.bytes.size();
+  i(one);
+  b.bytes += "\n$EndMeshFormat\n$Nodes\n";
+  z(1), z(4), z(1), z(4), i(3), i(1), i(0), z(4);
+  if (node1 != 1) b.at = b.bytes.size();
+  z(node1), z(2), z(3), z(4);
+  for (double x : {0., 0., 0., 1., 0., 0., 0., 1., 0., 0., 0., 1.}) b.bytes += bytes_of(x);
+  b.bytes += "\n$EndNodes\n$Elements\n";
+  z(1), z(1), z(1), z(1), i(3), i(1), i(4);
+  if (block_elements != 1) b.at = b.bytes.size();
+  z(block_elements), z(1), z(node1), z(2), z(3), z(4);
+  b.bytes += "\n$EndElements\n";
+  return b;
+}
+
+Binary binary22(std::int32_t node1 = 1) {
+  Binary b;
+  auto i = [&](std::int32_t v) { b.bytes += bytes_of(v); };
+  b.bytes = "$MeshFormat\n2.2 1 8\n";
+  i(1);
+  b.bytes += "\n$EndMeshFormat\n$Nodes\n4\n";
+  const double x[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int n = 0; n < 4; ++n) {
+    if (n == 0 && node1 != 1) b.at = b.bytes.size();
+    i(n == 0 ? node1 : n + 1);
+    for (double c : x[n]) b.bytes += bytes_of(c);
+  }
+  b.bytes += "\n$EndNodes\n$Elements\n1\n";
+  i(4), i(1), i(2), i(1), i(0), i(1), i(node1), i(2), i(3), i(4);
+  b.bytes += "\n$EndElements\n";
+  return b;
+}
 
 // `base` with its one occurrence of `from` replaced.
 std::string with(const std::string &base, const std::string &from, const std::string &to) {
@@ -116,7 +166,7 @@ mesh_host_testing::ProgramRun run_on(const std::string &args, const std::string 
 }
 
 TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) {
-  for (const std::string &good : {kTetrahedron41, kTetrahedron22}) {
+  for (const std::string &good : {kTetrahedron41, kTetrahedron22, binary41().bytes, binary22().bytes}) {
     write_file(path("good.msh"), good);
     const auto run = run_on("'" + path("good.msh") + "'");
     ASSERT_EQ(run.status, 0) << good << run.output;
@@ -131,8 +181,6 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
   } malformed[] = {
       // The header is read within a bounded prefix, lines within a bound.
       {"endless_header.msh", "$MeshFormat" + endless, "line 1: a line longer than 250 characters"},
-      {"binary.msh", with(t41, "4.1 0 8", "4.1 1 8"),
-       "line 2: binary mesh files are not read by this host (save it as ASCII)"},
       {"version_4_0.msh", with(t41, "4.1 0 8", "4.0 0 8"),
        "line 2: format version '4.0' is not read by this host (4.1 and 2.2 are)"},
       // Tags beyond 1..INT_MAX: Gmsh 4.8 crashes on some, misreads others.
@@ -187,6 +235,22 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
        "line 11: expected a section marker such as $Nodes, found '12 13'"},
       {"not_numbers.msh", with(t41, "1 4 1 4\n", "these are not numbers\n"),
        "line 5: the number of node blocks 'these' is not a whole number in range"},
+      // Binary files: positions in bytes.
+      {"binary_node_tag_2_31.msh", binary41(std::uint64_t{1} << 31).bytes,
+       "byte " + std::to_string(binary41(std::uint64_t{1} << 31).at) +
+           ": node tag 2147483648 is outside 1..2147483647"},
+      {"binary_node_tag_0.msh", binary22(0).bytes,
+       "byte " + std::to_string(binary22(0).at) + ": node tag 0 is outside 1..2147483647"},
+      {"binary_count_huge.msh", binary41(1, 1000000000000).bytes,
+       "byte " + std::to_string(binary41(1, 1000000000000).at) +
+           ": the number of elements in a block 1000000000000 is more than the " +
+           std::to_string(binary41().bytes.size() - binary41(1, 1000000000000).at - 8) +
+           " bytes left in the file can hold"},
+      {"binary_byte_order.msh", binary41(1, 1, 0x01000000).bytes,
+       "byte 20: the file was written with the other byte order, which this host does not read"},
+      {"binary_data.msh", binary41().bytes + "$ElementData\n0\n0\n3\n0\n1\n1\n",
+       "byte " + std::to_string(binary41().bytes.size()) +
+           ": section $ElementData of a binary file is not read by this host"},
       // Non-finite coordinates are bad input, with the node named.
       {"nan.msh", with(t22, "3 0 1 0", "3 0 nan 0"), "node 3 has a non-finite coordinate (y = nan)"},
       {"infinite.msh", with(t41, "\n0 0 1\n", "\n0 0 -inf\n"), "node 4 has a non-finite coordinate (z = -inf)"},

@@ -43,8 +43,27 @@ class Scanner {
   explicit Scanner(const InputFile &file) : file_(file) {}
 
   [[noreturn]] void fail(const std::string &problem) const {
-    throw InputError("malformed mesh file '" + file_.path() + "': line " + std::to_string(line_at_) +
+    throw InputError("malformed mesh file '" + file_.path() + "': " +
+                     (binary_ ? "byte " + std::to_string(byte_at_) : "line " + std::to_string(line_at_)) +
                      ": " + problem);
+  }
+
+  // Positions in a binary file are given in bytes, lines meaning little.
+  void set_binary() { binary_ = true; }
+
+  // A value of the file's own byte order.
+  template <typename T>
+  T raw(const char *what) {
+    mark();
+    unsigned char bytes[sizeof(T)];
+    for (unsigned char &b : bytes) {
+      const int c = get();
+      if (c < 0) fail(std::string("the file ends early (expected ") + what + ")");
+      b = static_cast<unsigned char>(c);
+    }
+    T v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
   }
 
   bool more() { return peek() >= 0; }
@@ -63,10 +82,10 @@ class Scanner {
   // The next token, "" at the end of the file.
   std::string token() {
     if (!skip_space()) {
-      line_at_ = line_;
+      mark();
       return {};
     }
-    line_at_ = line_;
+    mark();
     std::string t;
     for (int c = peek(); c >= 0 && !is_space(c); c = peek()) {
       if (t.size() == kMaxToken) fail("a field longer than " + std::to_string(kMaxToken) + " characters");
@@ -78,7 +97,7 @@ class Scanner {
   // The rest of the current line, its newline consumed, trailing
   // whitespace removed.
   std::string rest_of_line() {
-    line_at_ = line_;
+    mark();
     std::string l;
     for (int c = get(); c >= 0 && c != '\n'; c = get()) {
       if (c == 0) fail("a NUL byte");
@@ -91,7 +110,7 @@ class Scanner {
   // A whole line that begins with "$", after blank lines; "" at the end.
   std::string marker_line() {
     if (!skip_space()) return {};
-    line_at_ = line_;
+    mark();
     if (column_ != 0) fail("a section marker must begin its line");
     const std::string l = rest_of_line();
     if (l[0] != '$') fail("expected a section marker such as $Nodes, found " + shown(l));
@@ -189,8 +208,14 @@ class Scanner {
   const InputFile &file_;
   std::array<char, 1 << 16> buffer_{};
   std::size_t pos_ = 0, len_ = 0;
-  std::uint64_t offset_ = 0;
+  void mark() {
+    line_at_ = line_;
+    byte_at_ = offset_;
+  }
+
+  std::uint64_t offset_ = 0, byte_at_ = 0;
   std::size_t line_ = 1, line_at_ = 1, column_ = 0;
+  bool binary_ = false;
 };
 
 // Sorted tags, checked for repeats once complete.
@@ -224,14 +249,25 @@ class Checker {
       } else if (name == "Entities" && v41_) {
         once(entities_seen_, name);
         if (nodes_seen_) in_.fail("$Entities must come before $Nodes");
-        entities();
+        binary_ ? binary_entities() : entities();
       } else if (name == "Nodes") {
         once(nodes_seen_, name);
-        v41_ ? nodes41() : nodes22();
+        if (binary_) {
+          v41_ ? binary_nodes41() : binary_nodes22();
+        } else {
+          v41_ ? nodes41() : nodes22();
+        }
       } else if (name == "Elements") {
         once(elements_seen_, name);
         if (!nodes_seen_) in_.fail("$Elements must come after $Nodes");
-        v41_ ? elements41() : elements22();
+        if (binary_) {
+          v41_ ? binary_elements41() : binary_elements22();
+        } else {
+          v41_ ? elements41() : elements22();
+        }
+      } else if (binary_ && (name == "NodeData" || name == "ElementData" || name == "ElementNodeData" ||
+                             name == "InterpolationScheme")) {
+        in_.fail("section $" + name + " of a binary file is not read by this host");
       } else if (name == "NodeData" || name == "ElementData" || name == "ElementNodeData") {
         if (!elements_seen_) in_.fail("$" + name + " must come after $Nodes and $Elements");
         data(name);
@@ -259,10 +295,19 @@ class Checker {
       in_.fail("format version " + shown(version) + " is not read by this host (4.1 and 2.2 are)");
     }
     const std::string type = in_.token();
-    if (type == "1") in_.fail("binary mesh files are not read by this host (save it as ASCII)");
-    if (type != "0") in_.fail("file type " + shown(type) + " is neither 0 (ASCII) nor 1 (binary)");
+    if (type != "0" && type != "1") in_.fail("file type " + shown(type) + " is neither 0 (ASCII) nor 1 (binary)");
     const std::string size = in_.token();
     if (size != "8") in_.fail("data size " + shown(size) + " is not 8");
+    if (type == "1") {
+      binary_ = true;
+      in_.set_binary();
+      // Gmsh reads the line with fscanf's "\n", which skips any
+      // whitespace, then the int 1 in the writer's byte order.
+      in_.skip_space();
+      const std::int32_t one = in_.raw<std::int32_t>("the int 1 of a binary file");
+      if (one == 0x01000000) in_.fail("the file was written with the other byte order, which this host does not read");
+      if (one != 1) in_.fail("the int 1 of a binary file reads " + std::to_string(one));
+    }
     in_.expect_end("MeshFormat");
   }
 
@@ -507,9 +552,174 @@ class Checker {
     }
   }
 
+  // Binary values: int, size_t (8 bytes) and double, as Gmsh writes them.
+  std::int64_t int_value(const char *what, std::int64_t lo, std::int64_t hi) {
+    const std::int64_t v = in_.raw<std::int32_t>(what);
+    if (v < lo || v > hi)
+      in_.fail(std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
+               std::to_string(hi));
+    return v;
+  }
+  std::int64_t size_value(const char *what, std::uint64_t hi) {
+    const std::uint64_t v = in_.raw<std::uint64_t>(what);
+    if (v > hi) in_.fail(std::string(what) + " " + std::to_string(v) + " is outside 0.." + std::to_string(hi));
+    return static_cast<std::int64_t>(v);
+  }
+  std::int64_t size_tag(const char *what) {
+    const std::uint64_t v = in_.raw<std::uint64_t>(what);
+    if (v < 1 || v > static_cast<std::uint64_t>(kMaxTag))
+      in_.fail(std::string(what) + " " + std::to_string(v) + " is outside 1.." + std::to_string(kMaxTag));
+    return static_cast<std::int64_t>(v);
+  }
+  // A count of entries of at least `bytes` bytes each.
+  std::int64_t size_count(const char *what, std::uint64_t bytes) {
+    const std::uint64_t n = in_.raw<std::uint64_t>(what);
+    if (n > in_.remaining() / bytes)
+      in_.fail(std::string(what) + " " + std::to_string(n) + " is more than the " +
+               std::to_string(in_.remaining()) + " bytes left in the file can hold");
+    return static_cast<std::int64_t>(n);
+  }
+  void doubles(std::int64_t n, const char *what) {
+    for (std::int64_t i = 0; i < n; ++i) in_.raw<double>(what);
+  }
+  template <typename T>
+  void binary_node_reference() {
+    const T t = in_.raw<T>("node tag");
+    if (t < 1 || static_cast<std::uint64_t>(t) > static_cast<std::uint64_t>(kMaxTag) ||
+        !nodes_.has(static_cast<std::int64_t>(t)))
+      in_.fail("an element refers to node " + std::to_string(t) + ", which is not defined");
+  }
+
+  void binary_entities() {
+    std::array<std::int64_t, 4> n{};
+    for (int d = 0; d < 4; ++d) n[static_cast<std::size_t>(d)] = size_count("the number of entities", 4 + 24 + 8);
+    for (int d = 0; d < 4; ++d) {
+      TagSet &set = entities_[static_cast<std::size_t>(d)];
+      for (std::int64_t i = 0; i < n[static_cast<std::size_t>(d)]; ++i) {
+        set.add(int_value("entity tag", 1, kMaxTag));
+        doubles(d == 0 ? 3 : 6, d == 0 ? "point coordinate" : "bounding box value");
+        const std::int64_t physicals = size_count("the number of physical tags", 4);
+        for (std::int64_t p = 0; p < physicals; ++p)
+          if (int_value("physical tag", -kMaxTag, kMaxTag) == 0) in_.fail("physical tag 0");
+        if (d == 0) continue;
+        const std::int64_t bounding = size_count("the number of bounding entities", 4);
+        for (std::int64_t b = 0; b < bounding; ++b) {
+          const std::int64_t t = int_value("bounding entity tag", -kMaxTag, kMaxTag);
+          if (!entities_[static_cast<std::size_t>(d - 1)].has(t < 0 ? -t : t))
+            in_.fail("bounding entity " + std::to_string(t) + " of dimension " + std::to_string(d - 1) +
+                     " is not defined");
+        }
+      }
+      if (const std::uint32_t twice = set.seal())
+        in_.fail("entity " + std::to_string(twice) + " of dimension " + std::to_string(d) + " defined twice");
+    }
+    in_.expect_end("Entities");
+  }
+
+  void binary_block_entity(std::int64_t dim) {
+    const std::int64_t t = int_value("entity tag", 1, kMaxTag);
+    if (entities_seen_ && !entities_[static_cast<std::size_t>(dim)].has(t))
+      in_.fail("entity " + std::to_string(t) + " of dimension " + std::to_string(dim) + " is not in $Entities");
+  }
+
+  void binary_nodes41() {
+    const std::int64_t blocks = size_count("the number of node blocks", 20);
+    const std::int64_t declared = size_count("the number of nodes", 32);
+    const std::int64_t lo = size_value("the smallest node tag", kMaxTag);
+    const std::int64_t hi = size_value("the largest node tag", kMaxTag);
+    std::int64_t found = 0, min_tag = kMaxTag, max_tag = 0;
+    for (std::int64_t b = 0; b < blocks; ++b) {
+      const std::int64_t dim = int_value("entity dimension", 0, 3);
+      binary_block_entity(dim);
+      if (int_value("parametric flag", 0, 1) != 0) in_.fail("parametric node coordinates are not read by this host");
+      const std::int64_t n = size_count("the number of nodes in a block", 32);
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t t = size_tag("node tag");
+        nodes_.add(t);
+        min_tag = std::min(min_tag, t);
+        max_tag = std::max(max_tag, t);
+      }
+      doubles(3 * n, "node coordinate");
+      found += n;
+    }
+    agree("nodes", declared, found, lo, hi, min_tag, max_tag);
+    seal_nodes();
+    in_.expect_end("Nodes");
+  }
+
+  void binary_elements41() {
+    const std::int64_t blocks = size_count("the number of element blocks", 20);
+    const std::int64_t declared = size_count("the number of elements", 16);
+    const std::int64_t lo = size_value("the smallest element tag", kMaxTag);
+    const std::int64_t hi = size_value("the largest element tag", kMaxTag);
+    std::int64_t found = 0, min_tag = kMaxTag, max_tag = 0;
+    for (std::int64_t b = 0; b < blocks; ++b) {
+      const std::int64_t dim = int_value("entity dimension", 0, 3);
+      binary_block_entity(dim);
+      const GmshElementShape shape = element_type(int_value("element type", INT_MIN, INT_MAX));
+      if (shape.dim != dim)
+        in_.fail("elements of dimension " + std::to_string(shape.dim) + " in an entity of dimension " +
+                 std::to_string(dim));
+      const std::int64_t n =
+          size_count("the number of elements in a block", 8 * (1 + static_cast<std::uint64_t>(shape.nodes)));
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t t = size_tag("element tag");
+        elements_.emplace_back(static_cast<std::uint32_t>(t), shape.nodes);
+        min_tag = std::min(min_tag, t);
+        max_tag = std::max(max_tag, t);
+        for (int j = 0; j < shape.nodes; ++j) binary_node_reference<std::uint64_t>();
+      }
+      found += n;
+    }
+    agree("elements", declared, found, lo, hi, min_tag, max_tag);
+    seal_elements();
+    in_.expect_end("Elements");
+  }
+
+  // Format 2.2: the count on a line of its own, then binary records.
+  void binary_nodes22() {
+    const std::string line = in_.line_value("the number of nodes");
+    const std::int64_t n = in_.integer(line, "the number of nodes", 0, INT_MAX);
+    if (static_cast<std::uint64_t>(n) > in_.remaining() / 28)
+      in_.fail("the number of nodes " + line + " is more than the " + std::to_string(in_.remaining()) +
+               " bytes left in the file can hold");
+    for (std::int64_t i = 0; i < n; ++i) {
+      nodes_.add(int_value("node tag", 1, kMaxTag));
+      doubles(3, "node coordinate");
+    }
+    seal_nodes();
+    in_.expect_end("Nodes");
+  }
+
+  void binary_elements22() {
+    const std::string line = in_.line_value("the number of elements");
+    const std::int64_t total = in_.integer(line, "the number of elements", 0, INT_MAX);
+    if (static_cast<std::uint64_t>(total) > in_.remaining() / 8)
+      in_.fail("the number of elements " + line + " is more than the " + std::to_string(in_.remaining()) +
+               " bytes left in the file can hold");
+    // Runs of elements of one type, each after a header of three ints.
+    for (std::int64_t done = 0; done < total;) {
+      const GmshElementShape shape = element_type(int_value("element type", INT_MIN, INT_MAX));
+      const std::int64_t n = int_value("the number of elements that follow", 1, total - done);
+      const std::int64_t tags = int_value("the number of element tags", 0, 2);
+      if (static_cast<std::uint64_t>(n) > in_.remaining() / (4 * (1 + static_cast<std::uint64_t>(tags + shape.nodes))))
+        in_.fail("the number of elements that follow " + std::to_string(n) + " is more than the " +
+                 std::to_string(in_.remaining()) + " bytes left in the file can hold");
+      for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t t = int_value("element tag", 1, kMaxTag);
+        for (std::int64_t k = 0; k < tags; ++k) int_value(k == 0 ? "physical tag" : "elementary tag", 0, kMaxTag);
+        elements_.emplace_back(static_cast<std::uint32_t>(t), shape.nodes);
+        for (int j = 0; j < shape.nodes; ++j) binary_node_reference<std::int32_t>();
+      }
+      done += n;
+    }
+    seal_elements();
+    in_.expect_end("Elements");
+  }
+
   Scanner in_;
   const ElementShapeOf &shape_of_;
-  bool v41_ = false;
+  bool v41_ = false, binary_ = false;
   bool physical_names_seen_ = false, entities_seen_ = false, nodes_seen_ = false, elements_seen_ = false;
   std::array<TagSet, 4> entities_;
   TagSet nodes_;
