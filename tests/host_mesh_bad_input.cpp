@@ -166,7 +166,10 @@ mesh_host_testing::ProgramRun run_on(const std::string &args, const std::string 
 }
 
 TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) {
-  for (const std::string &good : {kTetrahedron41, kTetrahedron22, binary41().bytes, binary22().bytes}) {
+  // Tags need not be dense: the largest allowed is fine.
+  const std::string sparse = with(with(kTetrahedron22, "\n4 0 0 1\n", "\n2147483647 0 0 1\n"), " 3 4\n$End",
+                                  " 3 2147483647\n$End");
+  for (const std::string &good : {kTetrahedron41, kTetrahedron22, sparse, binary41().bytes, binary22().bytes}) {
     write_file(path("good.msh"), good);
     const auto run = run_on("'" + path("good.msh") + "'");
     ASSERT_EQ(run.status, 0) << good << run.output;
@@ -215,6 +218,8 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
       // References to what does not exist, types Gmsh has no element for.
       {"missing_node.msh", with(t22, "1 2 3 4\n$EndElements", "1 2 3 5\n$EndElements"),
        "line 13: an element refers to node 5, which is not defined"},
+      {"missing_sparse_node.msh", with(sparse, "1 2 3 2147483647", "1 2 3 2147483646"),
+       "line 13: an element refers to node 2147483646, which is not defined"},
       {"one_node_prism.msh", with(t41, "3 1 4 1\n1 1 2 3 4\n", "3 1 89 1\n1 1\n"),
        "line 18: element type 89 is not one Gmsh reads"},
       {"polygon.msh", with(t22, "1 4 2 0 1", "1 34 2 0 1"), "line 13: element type 34 is not one Gmsh reads"},

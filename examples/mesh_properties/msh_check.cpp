@@ -55,13 +55,21 @@ class Scanner {
   template <typename T>
   T raw(const char *what) {
     mark();
+    T v;
+    // Lines and columns do not count in binary data; a marker after it
+    // must follow a newline all the same.
+    column_ = 1;
+    if (len_ - pos_ >= sizeof v) {
+      std::memcpy(&v, buffer_.data() + pos_, sizeof v);
+      advance(sizeof v);
+      return v;
+    }
     unsigned char bytes[sizeof(T)];
     for (unsigned char &b : bytes) {
       const int c = get();
       if (c < 0) fail(std::string("the file ends early (expected ") + what + ")");
       b = static_cast<unsigned char>(c);
     }
-    T v;
     std::memcpy(&v, bytes, sizeof v);
     return v;
   }
@@ -72,26 +80,39 @@ class Scanner {
 
   // Whitespace, newlines included; false at the end of the file.
   bool skip_space() {
-    for (int c = peek(); c >= 0; c = peek()) {
-      if (!is_space(c)) return true;
-      get();
+    for (;;) {
+      if (pos_ == len_ && !fill()) return false;
+      while (pos_ < len_) {
+        const char c = buffer_[pos_];
+        if (!is_space(static_cast<unsigned char>(c))) return true;
+        advance(1);
+        if (c == '\n') {
+          ++line_;
+          column_ = 0;
+        } else {
+          ++column_;
+        }
+      }
     }
-    return false;
   }
 
-  // The next token, "" at the end of the file.
-  std::string token() {
-    if (!skip_space()) {
-      mark();
-      return {};
-    }
+  // The next token, "" at the end of the file; valid until the next call.
+  const std::string &token() {
+    token_.clear();
+    const bool any = skip_space();
     mark();
-    std::string t;
-    for (int c = peek(); c >= 0 && !is_space(c); c = peek()) {
-      if (t.size() == kMaxToken) fail("a field longer than " + std::to_string(kMaxToken) + " characters");
-      t.push_back(static_cast<char>(get()));
+    if (!any) return token_;
+    for (;;) {
+      const std::size_t start = pos_;
+      std::size_t end = start;
+      while (end < len_ && !is_space(static_cast<unsigned char>(buffer_[end]))) ++end;
+      if (token_.size() + (end - start) > kMaxToken)
+        fail("a field longer than " + std::to_string(kMaxToken) + " characters");
+      token_.append(buffer_.data() + start, end - start);
+      advance(end - start);
+      column_ += end - start;
+      if (end < len_ || !fill()) return token_;
     }
-    return t;
   }
 
   // The rest of the current line, its newline consumed, trailing
@@ -166,8 +187,9 @@ class Scanner {
   std::int64_t count(const char *what, std::uint64_t tokens) { return count(token(), what, tokens); }
 
   void real(const char *what) {
-    const std::string t = token();
+    const std::string &t = token();
     if (t.empty()) fail(std::string("the file ends early (expected ") + what + ")");
+    if (plain_decimal(t)) return;
     char *end = nullptr;
     (void)std::strtod(t.c_str(), &end);
     // Out of range is left to the finiteness check after the read, which
@@ -180,6 +202,34 @@ class Scanner {
     if (pos_ == len_ && !fill()) return -1;
     return static_cast<unsigned char>(buffer_[pos_]);
   }
+  // [+-]digits[.digits][(e|E)[+-]digits]: read whole by strtod and by
+  // fscanf alike, so the general (slower) test is not needed.
+  static bool plain_decimal(const std::string &t) {
+    std::size_t i = 0;
+    auto digits = [&] {
+      const std::size_t from = i;
+      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+      return i > from;
+    };
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    if (!digits()) return false;
+    if (i < t.size() && t[i] == '.') {
+      ++i;
+      if (!digits()) return false;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+      ++i;
+      if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+      if (!digits()) return false;
+    }
+    return i == t.size();
+  }
+
+  void advance(std::size_t n) {
+    pos_ += n;
+    offset_ += n;
+  }
+
   int get() {
     const int c = peek();
     if (c < 0) return c;
@@ -207,6 +257,7 @@ class Scanner {
 
   const InputFile &file_;
   std::array<char, 1 << 16> buffer_{};
+  std::string token_;
   std::size_t pos_ = 0, len_ = 0;
   void mark() {
     line_at_ = line_;
@@ -218,18 +269,28 @@ class Scanner {
   bool binary_ = false;
 };
 
-// Sorted tags, checked for repeats once complete.
+// Tags, checked for repeats once complete; looked up in a bitmap where
+// they are dense (as a mesh's node tags are), by bisection otherwise.
 struct TagSet {
   std::vector<std::uint32_t> tags;
+  std::vector<std::uint64_t> bits;
   void add(std::int64_t t) { tags.push_back(static_cast<std::uint32_t>(t)); }
   // The first tag that appears twice, 0 if none.
   std::uint32_t seal() {
     std::sort(tags.begin(), tags.end());
     const auto twice = std::adjacent_find(tags.begin(), tags.end());
-    return twice == tags.end() ? 0 : *twice;
+    if (twice != tags.end()) return *twice;
+    if (!tags.empty() && tags.back() / 8 <= tags.size() + 1024) {
+      bits.assign(tags.back() / 64 + 1, 0);
+      for (const std::uint32_t t : tags) bits[t / 64] |= std::uint64_t{1} << (t % 64);
+    }
+    return 0;
   }
   bool has(std::int64_t t) const {
-    return t > 0 && t <= kMaxTag && std::binary_search(tags.begin(), tags.end(), static_cast<std::uint32_t>(t));
+    if (t <= 0 || t > kMaxTag) return false;
+    const auto u = static_cast<std::uint32_t>(t);
+    if (!bits.empty()) return u / 64 < bits.size() && (bits[u / 64] >> (u % 64) & 1) != 0;
+    return std::binary_search(tags.begin(), tags.end(), u);
   }
 };
 
