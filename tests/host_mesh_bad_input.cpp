@@ -322,6 +322,11 @@ TEST_F(BadInput, QualityIsWrittenWholeOrNotAtAllAndNeverOverAnInput) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"alias.msh", "mesh.msh"}));
 
+  // Results that cannot be written are not a success either.
+  const auto full = run_on("--json 2>&3 >/dev/full; } 3>&1", "{ ");  // messages to the pipe
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.output, "zunvek-mesh-properties: cannot write the results to standard output\n");
+
   // Written whole, it replaces an older file and keeps its permissions.
   write_file(quality, "old");
   ASSERT_EQ(chmod(quality.c_str(), 0640), 0);
