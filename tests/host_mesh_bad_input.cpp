@@ -136,7 +136,8 @@ std::vector<std::string> entries(const std::string &directory) {
   std::vector<std::string> names;
   if (DIR *d = opendir(directory.c_str())) {
     while (const dirent *e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
     closedir(d);
   }
   return names;
@@ -159,7 +160,8 @@ class BadInput : public ::testing::Test {
 
 // The program within a time limit (a read that waits fails), its output
 // cut to the first line (a sanitizer build may add its own after it).
-mesh_host_testing::ProgramRun run_on(const std::string &args, const std::string &before = "timeout 60 ") {
+mesh_host_testing::ProgramRun run_on(const std::string &args,
+                                     const std::string &before = "timeout 60 ") {
   auto run = run_program(args, false, before);
   run.output = run.output.substr(0, run.output.find('\n') + 1);
   return run;
@@ -167,9 +169,10 @@ mesh_host_testing::ProgramRun run_on(const std::string &args, const std::string 
 
 TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) {
   // Tags need not be dense: the largest allowed is fine.
-  const std::string sparse = with(with(kTetrahedron22, "\n4 0 0 1\n", "\n2147483647 0 0 1\n"), " 3 4\n$End",
-                                  " 3 2147483647\n$End");
-  for (const std::string &good : {kTetrahedron41, kTetrahedron22, sparse, binary41().bytes, binary22().bytes}) {
+  const std::string sparse = with(with(kTetrahedron22, "\n4 0 0 1\n", "\n2147483647 0 0 1\n"),
+                                  " 3 4\n$End", " 3 2147483647\n$End");
+  for (const std::string &good :
+       {kTetrahedron41, kTetrahedron22, sparse, binary41().bytes, binary22().bytes}) {
     write_file(path("good.msh"), good);
     const auto run = run_on("'" + path("good.msh") + "'");
     ASSERT_EQ(run.status, 0) << good << run.output;
@@ -189,7 +192,8 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
       // Tags beyond 1..INT_MAX: Gmsh 4.8 crashes on some, misreads others.
       {"node_tag_0.msh", with(t41, "1 4 1 4\n3 1 0 4\n1\n", "1 4 0 4\n3 1 0 4\n0\n"),
        "line 7: node tag 0 is outside 1..2147483647"},
-      {"node_tag_2_31.msh", with(t41, "1 4 1 4\n3 1 0 4\n1\n", "1 4 2 2147483648\n3 1 0 4\n2147483648\n"),
+      {"node_tag_2_31.msh",
+       with(t41, "1 4 1 4\n3 1 0 4\n1\n", "1 4 2 2147483648\n3 1 0 4\n2147483648\n"),
        "line 5: the largest node tag 2147483648 is outside 0..2147483647"},
       {"node_tag_negative.msh", with(t22, "\n1 0 0 0\n", "\n-1 0 0 0\n"),
        "line 6: node tag -1 is outside 1..2147483647"},
@@ -201,9 +205,11 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
        "line 13: element tag 2147483648 is outside 1..2147483647"},
       // Counts against what the file's size can hold and what it holds.
       {"node_count_huge.msh", with(t22, "$Nodes\n4\n", "$Nodes\n1000000000000\n"),
-       "line 5: the number of nodes 1000000000000 is more than the 86 bytes left in the file can hold"},
+       "line 5: the number of nodes 1000000000000 is more than the 86 bytes left in the file can "
+       "hold"},
       {"element_count_huge.msh", with(t41, "1 1 1 1\n3 1 4 1\n", "1 1 1 1\n3 1 4 100000\n"),
-       "line 18: the number of elements in a block 100000 is more than the 24 bytes left in the file can hold"},
+       "line 18: the number of elements in a block 100000 is more than the 24 bytes left in the "
+       "file can hold"},
       {"node_count_wrong.msh", with(t41, "1 4 1 4\n", "1 5 1 5\n"),
        "line 14: the section declares 5 nodes but holds 4"},
       {"largest_tag_wrong.msh", with(t41, "1 4 1 4\n", "1 4 1 3\n"),
@@ -213,7 +219,8 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
       {"unterminated.msh", t22.substr(0, t22.find("$EndElements")),
        "line 13: expected $EndElements, found the end of the file"},
       {"node_twice.msh", with(t22, "\n2 1 0 0\n", "\n1 1 0 0\n"), "line 9: node 1 defined twice"},
-      {"element_twice.msh", with(t22, "1\n1 4 2 0 1 1 2 3 4\n", "2\n1 4 2 0 1 1 2 3 4\n1 4 2 0 1 1 2 3 4\n"),
+      {"element_twice.msh",
+       with(t22, "1\n1 4 2 0 1 1 2 3 4\n", "2\n1 4 2 0 1 1 2 3 4\n1 4 2 0 1 1 2 3 4\n"),
        "line 14: element 1 defined twice"},
       // References to what does not exist, types Gmsh has no element for.
       {"missing_node.msh", with(t22, "1 2 3 4\n$EndElements", "1 2 3 5\n$EndElements"),
@@ -222,7 +229,8 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
        "line 13: an element refers to node 2147483646, which is not defined"},
       {"one_node_prism.msh", with(t41, "3 1 4 1\n1 1 2 3 4\n", "3 1 89 1\n1 1\n"),
        "line 18: element type 89 is not one Gmsh reads"},
-      {"polygon.msh", with(t22, "1 4 2 0 1", "1 34 2 0 1"), "line 13: element type 34 is not one Gmsh reads"},
+      {"polygon.msh", with(t22, "1 4 2 0 1", "1 34 2 0 1"),
+       "line 13: element type 34 is not one Gmsh reads"},
       {"wrong_dimension.msh", with(t41, "3 1 4 1\n", "2 1 4 1\n"),
        "line 18: elements of dimension 3 in an entity of dimension 2"},
       {"unknown_entity.msh",
@@ -233,7 +241,8 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
        "line 28: data for element 7, which is not defined"},
       {"time_step_huge.msh", t41 + "$NodeData\n0\n0\n3\n2000000000\n1\n1\n1 0.5\n$EndNodeData\n",
        "line 25: the time step 2000000000 is outside 0..100000"},
-      {"periodic.msh", t41 + "$Periodic\n0\n$EndPeriodic\n", "line 21: section $Periodic is not read by this host"},
+      {"periodic.msh", t41 + "$Periodic\n0\n$EndPeriodic\n",
+       "line 21: section $Periodic is not read by this host"},
       {"prefix_of_nodes.msh", with(t22, "$Nodes\n", "$Comments\n$Nodes\n"),
        "line 5: expected $EndComments, found '$Nodes'"},
       {"garbage_between.msh", with(t22, "$EndNodes\n", "$EndNodes\n12 13\n"),
@@ -257,16 +266,19 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
        "byte " + std::to_string(binary41().bytes.size()) +
            ": section $ElementData of a binary file is not read by this host"},
       // Non-finite coordinates are bad input, with the node named.
-      {"nan.msh", with(t22, "3 0 1 0", "3 0 nan 0"), "node 3 has a non-finite coordinate (y = nan)"},
-      {"infinite.msh", with(t41, "\n0 0 1\n", "\n0 0 -inf\n"), "node 4 has a non-finite coordinate (z = -inf)"},
-      {"overflow.msh", with(t22, "2 1 0 0", "2 1e999 0 0"), "node 2 has a non-finite coordinate (x = inf)"},
+      {"nan.msh", with(t22, "3 0 1 0", "3 0 nan 0"),
+       "node 3 has a non-finite coordinate (y = nan)"},
+      {"infinite.msh", with(t41, "\n0 0 1\n", "\n0 0 -inf\n"),
+       "node 4 has a non-finite coordinate (z = -inf)"},
+      {"overflow.msh", with(t22, "2 1 0 0", "2 1e999 0 0"),
+       "node 2 has a non-finite coordinate (x = inf)"},
   };
   for (const auto &c : malformed) {
     write_file(path(c.name), c.text);
     const auto run = run_on("'" + path(c.name) + "'");
     EXPECT_EQ(run.status, 2) << c.name << "\n" << run.output;
-    EXPECT_EQ(run.output,
-              "zunvek-mesh-properties: malformed mesh file '" + path(c.name) + "': " + c.problem + "\n")
+    EXPECT_EQ(run.output, "zunvek-mesh-properties: malformed mesh file '" + path(c.name) +
+                              "': " + c.problem + "\n")
         << c.name;
   }
 
@@ -278,10 +290,11 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
     std::string file, message;
   } refused[] = {
       {path("fifo.msh"), "'" + path("fifo.msh") + "' is not a regular file (a FIFO)"},
-      {path("directory.msh"), "'" + path("directory.msh") + "' is not a regular file (a directory)"},
+      {path("directory.msh"),
+       "'" + path("directory.msh") + "' is not a regular file (a directory)"},
       {"/dev/zero", "'/dev/zero' is not a regular file (a character device)"},
-      {path("endless.msh"),
-       "'" + path("endless.msh") + "' is not a Gmsh mesh file (it does not begin with $MeshFormat)"},
+      {path("endless.msh"), "'" + path("endless.msh") +
+                                "' is not a Gmsh mesh file (it does not begin with $MeshFormat)"},
   };
   for (const auto &c : refused) {
     const auto run = run_on("'" + c.file + "'");
@@ -307,7 +320,8 @@ TEST_F(BadInput, QualityIsWrittenWholeOrNotAtAllAndNeverOverAnInput) {
   for (const auto &c : refused) {
     const auto run = run_on("'" + mesh + "' --quality '" + c.target + "'");
     EXPECT_EQ(run.status, 2) << c.target << "\n" << run.output;
-    EXPECT_EQ(run.output, "zunvek-mesh-properties: cannot write '" + c.target + "': " + c.reason + "\n");
+    EXPECT_EQ(run.output,
+              "zunvek-mesh-properties: cannot write '" + c.target + "': " + c.reason + "\n");
   }
   EXPECT_EQ(read_file(mesh), kTetrahedron41);
 
@@ -317,7 +331,8 @@ TEST_F(BadInput, QualityIsWrittenWholeOrNotAtAllAndNeverOverAnInput) {
   const std::string quality = path("q.msh");
   const auto limited = run_on("--quality '" + quality + "'", "trap '' XFSZ; ulimit -f 1; ");
   EXPECT_EQ(limited.status, 2) << limited.output;
-  EXPECT_EQ(limited.output, "zunvek-mesh-properties: cannot write '" + quality + "': File too large\n");
+  EXPECT_EQ(limited.output,
+            "zunvek-mesh-properties: cannot write '" + quality + "': File too large\n");
   std::vector<std::string> left = entries(dir_);
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"alias.msh", "mesh.msh"}));
@@ -335,7 +350,7 @@ TEST_F(BadInput, QualityIsWrittenWholeOrNotAtAllAndNeverOverAnInput) {
   const std::string written = read_file(quality);
   EXPECT_EQ(written.rfind("$MeshFormat", 0), 0u);
   EXPECT_NE(written.find("$EndElementData\n", written.size() - 17), std::string::npos);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(quality.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(entries(dir_).size(), 3u);
