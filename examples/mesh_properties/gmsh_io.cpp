@@ -123,10 +123,11 @@ bool ends_with(const std::string &s, const std::string &tail) {
 // types it names but has no element for (those with one node, the
 // serendipity hexahedra above 32 nodes and the pyramids of 21 to 69 nodes).
 std::optional<GmshElementShape> gmsh_element_shape(int type) {
-  static constexpr std::pair<int, int> kRead[] = {{1, 33},  {36, 66},   {71, 75}, {79, 83},
+  static constexpr std::pair<int, int> kRead[] = {{1, 33},  {36, 66},   {71, 75},  {79, 83},
                                                   {92, 99}, {118, 124}, {137, 137}};
-  if (std::none_of(std::begin(kRead), std::end(kRead),
-                   [&](const std::pair<int, int> &r) { return type >= r.first && type <= r.second; }))
+  if (std::none_of(std::begin(kRead), std::end(kRead), [&](const std::pair<int, int> &r) {
+        return type >= r.first && type <= r.second;
+      }))
     return std::nullopt;
   std::string name;
   int dim = 0, degree = 0, nodes = 0, primary = 0;

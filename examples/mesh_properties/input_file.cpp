@@ -12,7 +12,7 @@
 namespace mesh_properties {
 
 std::optional<FileIdentity> file_identity(const std::string &path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino};
 }
@@ -31,9 +31,8 @@ InputFile::InputFile(const std::string &path, const std::string &what) : path_(p
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
   // writer; it is refused below once fstat shows what it is.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0)
-    throw InputError("cannot open " + what + " '" + path + "': " + std::strerror(errno));
-  struct stat st{};
+  if (fd_ < 0) throw InputError("cannot open " + what + " '" + path + "': " + std::strerror(errno));
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     const int error = errno;
     ::close(fd_);

@@ -65,6 +65,10 @@ int run(const Options &options) {
     print_table(std::cout, report);
   if (options.quality && !options.json)
     std::cout << "\nquality view written to " << *options.quality << "\n";
+  // Results that did not reach their file (a full disk behind a
+  // redirection) are no results.
+  std::cout.flush();
+  if (!std::cout) throw OutputError("cannot write the results to standard output");
   for (const Check &check : report.checks)
     if (!check.ok) return 1;
   return 0;

@@ -40,7 +40,7 @@ mode_t created_mode() {
 OutputFile::OutputFile(std::string target, const std::vector<FileIdentity> &inputs)
     : target_(std::move(target)) {
   if (target_.empty() || target_.back() == '/') fail("the name is not a file name");
-  struct stat st{};
+  struct stat st {};
   mode_t mode = created_mode();
   if (::stat(target_.c_str(), &st) == 0) {
     const FileIdentity id{st.st_dev, st.st_ino};
@@ -89,7 +89,8 @@ void OutputFile::commit() {
 void write_through(OutputFile &file, const std::function<void(const std::string &path)> &writer) {
   // A FIFO in a private directory beside the target, under the target's
   // own name (the writer may choose its format by the extension).
-  std::string directory = joined(directory_of(file.target()), "." + name_of(file.target()) + ".pipe.XXXXXX");
+  std::string directory =
+      joined(directory_of(file.target()), "." + name_of(file.target()) + ".pipe.XXXXXX");
   if (!::mkdtemp(directory.data()))
     throw OutputError("cannot write '" + file.target() + "': " + std::strerror(errno));
   const std::string pipe = joined(directory, name_of(file.target()));
