@@ -25,15 +25,24 @@ FILTER = ("machine_|mapping_in_cache|mapping_streaming|mapping_threads|"
 
 def run(binary, repetitions, json_path):
     env = dict(os.environ, OMP_PROC_BIND="close", OMP_PLACES="cores")
-    subprocess.run([binary, "--benchmark_filter=" + FILTER,
-                    "--benchmark_repetitions=%d" % repetitions,
-                    "--benchmark_report_aggregates_only=true",
-                    "--benchmark_format=console",
-                    "--benchmark_out_format=json",
-                    "--benchmark_out=" + json_path],
-                   env=env, check=True, stdout=subprocess.DEVNULL)
+    done = subprocess.run([binary, "--benchmark_filter=" + FILTER,
+                           "--benchmark_repetitions=%d" % repetitions,
+                           "--benchmark_report_aggregates_only=true",
+                           "--benchmark_format=console",
+                           "--benchmark_out_format=json",
+                           "--benchmark_out=" + json_path],
+                          env=env, stdout=subprocess.DEVNULL)
+    # A failed cross-check makes the binary exit with status 1: no figure
+    # of that run counts.
+    if done.returncode != 0:
+        sys.exit("%s exited with status %d (a cross-check failed, see its "
+                 "output above): no figures" % (binary, done.returncode))
     with open(json_path) as f:
-        return json.load(f)
+        results = json.load(f)
+    failed = [b["name"] for b in results["benchmarks"] if b.get("error_occurred")]
+    if failed:
+        sys.exit("stopped with an error: %s: no figures" % ", ".join(failed))
+    return results
 
 
 def medians(results):

@@ -25,13 +25,13 @@ struct Block {
   std::vector<double> coor, dnat, jac, shp;
 };
 
-// What the contract says each array holds.
+// What the contract says each array holds, for a block of nel elements.
 struct Sizes {
   std::size_t coor, dnat, jac, det, dglob, shp, pos;
 };
 
-Sizes sizes_of(const Block &b) {
-  const std::size_t nel = count(b.nel);
+Sizes sizes_of(const Block &b, int nel_value) {
+  const std::size_t nel = count(nel_value);
   const std::size_t ndim = count(b.ndim);
   const std::size_t nnode = count(b.nnode);
   const std::size_t nfun = count(b.nfun);
@@ -53,7 +53,7 @@ Block decode(FuzzedDataProvider &in) {
   b.ndim = in.ConsumeIntegralInRange<int>(-1, 10);
   b.nnode = in.ConsumeIntegralInRange<int>(-1, 27);
   b.nfun = in.ConsumeIntegralInRange<int>(-1, 30);
-  const Sizes s = sizes_of(b);
+  const Sizes s = sizes_of(b, b.nel);
   b.coor.resize(s.coor);
   // Element by element: ordinary, collapsed onto one point, or anything.
   const std::size_t nel = count(b.nel);
@@ -72,69 +72,68 @@ Block decode(FuzzedDataProvider &in) {
   return b;
 }
 
-struct Result {
-  std::vector<double> jac, det, dglob, pos;
+// The arguments of one call on a block of nel elements, each array
+// allocated to exactly its extent. The arrays of the block and those of a
+// single element are allocated once per input; every element's call
+// reuses the latter.
+struct Call {
+  Exact<int> nel{1}, ndim{1}, nnode{1}, nfun{1};
+  Exact<double> coor, dnat, jac, det, dglob, shp, pos;
+
+  Call(const Block &b, int nel_value, const Sizes &s)
+      : coor(s.coor), dnat(s.dnat), jac(s.jac), det(s.det), dglob(s.dglob), shp(s.shp),
+        pos(s.pos) {
+    nel[0] = nel_value;
+    ndim[0] = b.ndim;
+    nnode[0] = b.nnode;
+    nfun[0] = b.nfun;
+    dnat.fill_from(b.dnat);
+    shp.fill_from(b.shp);
+  }
+
+  // jac holds the inputs of ebuinj, and what the other routines must
+  // overwrite (or leave); the other outputs start as -7.
+  void run(int routine) {
+    det.fill(-7.0);
+    dglob.fill(-7.0);
+    pos.fill(-7.0);
+    switch (routine) {
+      case kJa0: ebuja0(nel.data(), ndim.data(), nnode.data(), coor.data(), dnat.data(), jac.data()); break;
+      case kInj: ebuinj(nel.data(), ndim.data(), jac.data(), det.data()); break;
+      case kJac:
+        ebujac(nel.data(), ndim.data(), nnode.data(), coor.data(), dnat.data(), jac.data(), det.data());
+        break;
+      case kDnx:
+        ebudnx(nel.data(), ndim.data(), nnode.data(), nfun.data(), coor.data(), dnat.data(),
+               dglob.data(), jac.data(), det.data());
+        break;
+      default: ebux(nel.data(), nnode.data(), coor.data(), shp.data(), pos.data()); break;
+    }
+  }
 };
 
-Result run(const Block &b) {
-  const Sizes s = sizes_of(b);
-  Exact<int> nel(1), ndim(1), nnode(1), nfun(1);
-  nel[0] = b.nel;
-  ndim[0] = b.ndim;
-  nnode[0] = b.nnode;
-  nfun[0] = b.nfun;
-  Exact<double> coor(s.coor), dnat(s.dnat), jac(s.jac), det(s.det), dglob(s.dglob),
-      shp(s.shp), pos(s.pos);
-  coor.fill_from(b.coor);
-  dnat.fill_from(b.dnat);
-  shp.fill_from(b.shp);
-  // Inputs of ebuinj; what the others must overwrite (or leave) otherwise.
-  jac.fill_from(b.jac);
-  det.fill(-7.0);
-  dglob.fill(-7.0);
-  pos.fill(-7.0);
-  switch (b.routine) {
-    case kJa0: ebuja0(nel.data(), ndim.data(), nnode.data(), coor.data(), dnat.data(), jac.data()); break;
-    case kInj: ebuinj(nel.data(), ndim.data(), jac.data(), det.data()); break;
-    case kJac:
-      ebujac(nel.data(), ndim.data(), nnode.data(), coor.data(), dnat.data(), jac.data(), det.data());
-      break;
-    case kDnx:
-      ebudnx(nel.data(), ndim.data(), nnode.data(), nfun.data(), coor.data(), dnat.data(),
-             dglob.data(), jac.data(), det.data());
-      break;
-    default: ebux(nel.data(), nnode.data(), coor.data(), shp.data(), pos.data()); break;
-  }
-  return Result{jac.copy(), det.copy(), dglob.copy(), pos.copy()};
-}
+Call call_of(const Block &b, int nel) { return Call(b, nel, sizes_of(b, nel)); }
 
-// Element e of a block array (nel, rest...) as an array of its own.
-std::vector<double> element_of(const std::vector<double> &block, int nel, int e) {
-  std::vector<double> out;
-  for (std::size_t q = static_cast<std::size_t>(e); q < block.size(); q += nel)
-    out.push_back(block[q]);
-  return out;
-}
-
-void check_same(const std::vector<double> &block, int nel, int e,
-                const std::vector<double> &alone, const char *what) {
-  const std::vector<double> mine = element_of(block, nel, e);
-  ZUNVEK_FUZZ_REQUIRE(mine.size() == alone.size(), what);
-  for (std::size_t q = 0; q < mine.size(); ++q)
-    ZUNVEK_FUZZ_REQUIRE(same_value(mine[q], alone[q]), what);
+// Whether element e's block results are the ones it gets alone.
+void check_same(const Exact<double> &block, std::size_t nel, std::size_t e,
+                const Exact<double> &alone, const char *what) {
+  ZUNVEK_FUZZ_REQUIRE(block.size() == nel * alone.size(), what);
+  ZUNVEK_FUZZ_REQUIRE(same_element(block.data(), nel, e, alone.data(), alone.size()), what);
 }
 
 // Whether element e's Jacobian is built from a non-finite value: one of the
 // coordinates it reads, or (ebuinj) one of its entries.
 bool reads_non_finite(const Block &b, int e) {
+  const std::size_t nel = static_cast<std::size_t>(b.nel);
   if (b.routine == kInj) {
-    const auto entries = element_of(b.jac, b.nel, e);
-    return !all_finite(entries.data(), entries.size());
+    for (std::size_t q = static_cast<std::size_t>(e); q < b.jac.size(); q += nel)
+      if (!std::isfinite(b.jac[q])) return true;
+    return false;
   }
   for (int k = 0; k < b.nnode; ++k)
     for (int c = 0; c < b.ndim; ++c)
-      if (!std::isfinite(b.coor[e + static_cast<std::size_t>(c) * b.nel +
-                                static_cast<std::size_t>(k) * 3 * b.nel]))
+      if (!std::isfinite(b.coor[e + static_cast<std::size_t>(c) * nel +
+                                static_cast<std::size_t>(k) * 3 * nel]))
         return true;
   return false;
 }
@@ -146,7 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   using namespace zunvek::fuzz;
   FuzzedDataProvider in(data, size);
   const Block b = decode(in);
-  const Result block = run(b);
+  Call block = call_of(b, b.nel);
+  block.coor.fill_from(b.coor);
+  block.jac.fill_from(b.jac);
+  block.run(b.routine);
   if (b.nel < 1) return 0;
 
   const bool inverts = b.routine == kInj || b.routine == kJac || b.routine == kDnx;
@@ -154,28 +156,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // ebuja0 and ebujac read only three coordinates per node.
   const bool assembles = b.routine == kInj || b.ndim <= 3;
   const bool finite_dnat = all_finite(b.dnat.data(), b.dnat.size());
+  const std::size_t nel = static_cast<std::size_t>(b.nel);
+  Call alone = call_of(b, 1);
   for (int e = 0; e < b.nel; ++e) {
-    Block one = b;
-    one.nel = 1;
-    one.coor = element_of(b.coor, b.nel, e);
-    one.jac = element_of(b.jac, b.nel, e);
-    const Result alone = run(one);
-    check_same(block.jac, b.nel, e, alone.jac, "an element's inverse depends on its block");
-    check_same(block.det, b.nel, e, alone.det, "an element's determinant depends on its block");
-    check_same(block.dglob, b.nel, e, alone.dglob, "an element's derivatives depend on its block");
-    check_same(block.pos, b.nel, e, alone.pos, "an element's position depends on its block");
+    const std::size_t i = static_cast<std::size_t>(e);
+    gather_element(b.coor.data(), nel, i, alone.coor.data(), alone.coor.size());
+    gather_element(b.jac.data(), nel, i, alone.jac.data(), alone.jac.size());
+    alone.run(b.routine);
+    check_same(block.jac, nel, i, alone.jac, "an element's inverse depends on its block");
+    check_same(block.det, nel, i, alone.det, "an element's determinant depends on its block");
+    check_same(block.dglob, nel, i, alone.dglob, "an element's derivatives depend on its block");
+    check_same(block.pos, nel, i, alone.pos, "an element's position depends on its block");
 
     if (!inverts || !small || !assembles) continue;
-    const double det = block.det[static_cast<std::size_t>(e)];
-    const auto inverse = element_of(block.jac, b.nel, e);
+    // The element's results alone are its results in the block.
+    const double det = alone.det[0];
     if (det == 0.0) {
-      for (double v : inverse)
+      for (std::size_t q = 0; q < alone.jac.size(); ++q) {
+        const double v = alone.jac[q];
         ZUNVEK_FUZZ_REQUIRE(v == 0.0 && !std::signbit(v), "a singular element with a nonzero inverse");
-      if (b.routine == kDnx && finite_dnat) {
-        const auto dglob = element_of(block.dglob, b.nel, e);
-        ZUNVEK_FUZZ_REQUIRE(all_zero(dglob.data(), dglob.size()),
-                            "a singular element with nonzero global derivatives");
       }
+      if (b.routine == kDnx && finite_dnat)
+        ZUNVEK_FUZZ_REQUIRE(all_zero(alone.dglob.data(), alone.dglob.size()),
+                            "a singular element with nonzero global derivatives");
     } else {
       ZUNVEK_FUZZ_REQUIRE(std::isfinite(det) && std::fabs(det) > 1e-40,
                           "a determinant reported regular that is not");

@@ -16,6 +16,11 @@
 #include <limits>
 #include <vector>
 
+// The harness's own copying and comparing loops carry no coverage
+// instrumentation: tracing their comparisons cost most of each execution,
+// and their edges say nothing about the library.
+#define ZUNVEK_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+
 namespace zunvek::fuzz {
 
 // A broken promise is a finding: report it and crash, so that libFuzzer
@@ -48,11 +53,12 @@ class Exact {
   T &operator[](std::size_t i) { return p_[i]; }
   const T &operator[](std::size_t i) const { return p_[i]; }
 
-  void fill(const T &value) {
+  ZUNVEK_FUZZ_UNTRACED void fill(const T &value) {
     for (std::size_t i = 0; i < n_; ++i) p_[i] = value;
   }
-  void fill_from(const std::vector<T> &values) {
-    for (std::size_t i = 0; i < n_; ++i) p_[i] = values[i];
+  ZUNVEK_FUZZ_UNTRACED void fill_from(const std::vector<T> &values) {
+    const T *from = values.data();
+    for (std::size_t i = 0; i < n_; ++i) p_[i] = from[i];
   }
   std::vector<T> copy() const { return std::vector<T>(p_, p_ + n_); }
 
@@ -116,11 +122,34 @@ inline int small_or_any(FuzzedDataProvider &in, int lo, int hi) {
   return in.ConsumeIntegralInRange<int>(lo, hi);
 }
 
+// out[q] := entry q of element e of a block array of nel elements (element
+// index first and fastest), for every q of out.
+template <typename T>
+ZUNVEK_FUZZ_UNTRACED void gather_element(const T *block, std::size_t nel, std::size_t e,
+                                         T *out, std::size_t n) {
+  for (std::size_t q = 0; q < n; ++q) out[q] = block[e + q * nel];
+}
+
 // Equal bits, or both NaN (a NaN's sign and payload may depend on the
 // order in which the hardware met the operands).
+// (Compared as integers: a memcmp call would go through the address
+// sanitizer's interceptor on every entry.)
 inline bool same_value(double a, double b) {
   if (std::isnan(a) && std::isnan(b)) return true;
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  std::uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+// Whether element e of a block array of nel elements holds exactly the
+// values of `alone` (a call on that element by itself), entry for entry.
+ZUNVEK_FUZZ_UNTRACED inline bool same_element(const double *block, std::size_t nel,
+                                              std::size_t e, const double *alone,
+                                              std::size_t n) {
+  for (std::size_t q = 0; q < n; ++q)
+    if (!same_value(block[e + q * nel], alone[q])) return false;
+  return true;
 }
 
 inline bool all_zero(const double *v, std::size_t n) {

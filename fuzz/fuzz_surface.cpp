@@ -33,8 +33,8 @@ struct Sizes {
   std::size_t coor, dnat, nel3, nel9, nel, shp;
 };
 
-Sizes sizes_of(const Block &b) {
-  const std::size_t nel = count(b.nel);
+Sizes sizes_of(const Block &b, int nel_value) {
+  const std::size_t nel = count(nel_value);
   const std::size_t nnode = count(b.nnode);
   return Sizes{nel * 3 * nnode, static_cast<std::size_t>(b.ldder) * nnode, 3 * nel,
                9 * nel, nel, nnode};
@@ -47,7 +47,7 @@ Block decode(FuzzedDataProvider &in) {
   b.ldder = in.ConsumeIntegralInRange<int>(2, 4);
   b.nnode = in.ConsumeIntegralInRange<int>(-1, 27);
   b.in_place = in.ConsumeBool();
-  const Sizes s = sizes_of(b);
+  const Sizes s = sizes_of(b, b.nel);
   const std::size_t nel = count(b.nel);
   b.coor.resize(s.coor);
   b.vglob.resize(s.coor);
@@ -82,71 +82,63 @@ Block decode(FuzzedDataProvider &in) {
   return b;
 }
 
-struct Result {
-  std::vector<double> vnor, frame, vloc, vglob, vunit, vlen;
-  std::vector<int> iflag;
+// The arguments of one call on a block of nel elements, each array
+// allocated to exactly its extent. The arrays of the block and those of a
+// single element are allocated once per input; every element's call
+// reuses the latter.
+struct Call {
+  Exact<int> nel{1}, ldder{1}, nnode{1};
+  Exact<double> coor, dnat, vnor, frame, fref, vglob, vloc, shp, vunit, vlen;
+  Exact<int> iflag;
+
+  Call(const Block &b, int nel_value, const Sizes &s)
+      : coor(s.coor), dnat(s.dnat), vnor(s.nel3), frame(s.nel9), fref(s.nel9), vglob(s.coor),
+        vloc(s.coor), shp(s.shp), vunit(s.nel3), vlen(s.nel), iflag(s.nel) {
+    nel[0] = nel_value;
+    ldder[0] = b.ldder;
+    nnode[0] = b.nnode;
+    dnat.fill_from(b.dnat);
+    shp.fill_from(b.shp);
+  }
+
+  // coor, fref, vglob and iflag hold the inputs; the outputs start as -7.
+  void run(const Block &b) {
+    vnor.fill(-7.0);
+    frame.fill(-7.0);
+    vloc.fill(-7.0);
+    vunit.fill(-7.0);
+    vlen.fill(-7.0);
+    switch (b.routine) {
+      case kIcno: ebicno(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), vnor.data()); break;
+      case kImno: ebimno(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), frame.data()); break;
+      case kImrf: ebimrf(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), frame.data()); break;
+      case kImcl:
+        // The frame is whatever ebimrf makes of the geometry.
+        ebimrf(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), frame.data());
+        ebimcl(nel.data(), nnode.data(), vglob.data(), frame.data(),
+               b.in_place ? vglob.data() : vloc.data());
+        break;
+      case kItno:
+        ebitno(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), iflag.data(), frame.data());
+        break;
+      case kItrf:
+        ebitrf(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), iflag.data(), frame.data());
+        break;
+      case kItri:
+        ebitri(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), iflag.data(),
+               fref.data(), frame.data());
+        break;
+      default: ebib3r(nel.data(), nnode.data(), vglob.data(), shp.data(), vunit.data(), vlen.data()); break;
+    }
+  }
 };
 
-Result run(const Block &b) {
-  const Sizes s = sizes_of(b);
-  Exact<int> nel(1), ldder(1), nnode(1);
-  nel[0] = b.nel;
-  ldder[0] = b.ldder;
-  nnode[0] = b.nnode;
-  Exact<double> coor(s.coor), dnat(s.dnat), vnor(s.nel3), frame(s.nel9), fref(s.nel9),
-      vglob(s.coor), vloc(s.coor), shp(s.shp), vunit(s.nel3), vlen(s.nel);
-  Exact<int> iflag(s.nel);
-  coor.fill_from(b.coor);
-  dnat.fill_from(b.dnat);
-  fref.fill_from(b.fref);
-  vglob.fill_from(b.vglob);
-  shp.fill_from(b.shp);
-  iflag.fill_from(b.iflag);
-  vnor.fill(-7.0);
-  frame.fill(-7.0);
-  vloc.fill(-7.0);
-  vunit.fill(-7.0);
-  vlen.fill(-7.0);
-  switch (b.routine) {
-    case kIcno: ebicno(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), vnor.data()); break;
-    case kImno: ebimno(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), frame.data()); break;
-    case kImrf: ebimrf(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), frame.data()); break;
-    case kImcl:
-      // The frame is whatever ebimrf makes of the geometry.
-      ebimrf(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), frame.data());
-      ebimcl(nel.data(), nnode.data(), vglob.data(), frame.data(),
-             b.in_place ? vglob.data() : vloc.data());
-      break;
-    case kItno:
-      ebitno(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), iflag.data(), frame.data());
-      break;
-    case kItrf:
-      ebitrf(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), iflag.data(), frame.data());
-      break;
-    case kItri:
-      ebitri(nel.data(), ldder.data(), nnode.data(), coor.data(), dnat.data(), iflag.data(),
-             fref.data(), frame.data());
-      break;
-    default: ebib3r(nel.data(), nnode.data(), vglob.data(), shp.data(), vunit.data(), vlen.data()); break;
-  }
-  return Result{vnor.copy(), frame.copy(), vloc.copy(), vglob.copy(), vunit.copy(), vlen.copy(),
-                iflag.copy()};
-}
+Call call_of(const Block &b, int nel) { return Call(b, nel, sizes_of(b, nel)); }
 
-template <typename T>
-std::vector<T> element_of(const std::vector<T> &block, int nel, int e) {
-  std::vector<T> out;
-  for (std::size_t q = static_cast<std::size_t>(e); q < block.size(); q += nel)
-    out.push_back(block[q]);
-  return out;
-}
-
-void check_same(const std::vector<double> &block, int nel, int e,
-                const std::vector<double> &alone, const char *what) {
-  const std::vector<double> mine = element_of(block, nel, e);
-  ZUNVEK_FUZZ_REQUIRE(mine.size() == alone.size(), what);
-  for (std::size_t q = 0; q < mine.size(); ++q)
-    ZUNVEK_FUZZ_REQUIRE(same_value(mine[q], alone[q]), what);
+void check_same(const Exact<double> &block, std::size_t nel, std::size_t e,
+                const Exact<double> &alone, const char *what) {
+  ZUNVEK_FUZZ_REQUIRE(block.size() == nel * alone.size(), what);
+  ZUNVEK_FUZZ_REQUIRE(same_element(block.data(), nel, e, alone.data(), alone.size()), what);
 }
 
 }  // namespace
@@ -156,63 +148,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   using namespace zunvek::fuzz;
   FuzzedDataProvider in(data, size);
   const Block b = decode(in);
-  const Result block = run(b);
+  Call block = call_of(b, b.nel);
+  block.coor.fill_from(b.coor);
+  block.vglob.fill_from(b.vglob);
+  block.fref.fill_from(b.fref);
+  block.iflag.fill_from(b.iflag);
+  block.run(b);
   if (b.nel < 1) return 0;
 
+  const std::size_t nel = static_cast<std::size_t>(b.nel);
+  Call alone = call_of(b, 1);
   for (int e = 0; e < b.nel; ++e) {
-    Block one = b;
-    one.nel = 1;
-    one.coor = element_of(b.coor, b.nel, e);
-    one.vglob = element_of(b.vglob, b.nel, e);
-    one.fref = element_of(b.fref, b.nel, e);
-    one.iflag = {b.iflag[static_cast<std::size_t>(e)]};
-    const Result alone = run(one);
-    check_same(block.vnor, b.nel, e, alone.vnor, "an element's normal depends on its block");
-    check_same(block.frame, b.nel, e, alone.frame, "an element's frame depends on its block");
-    check_same(block.vloc, b.nel, e, alone.vloc, "an element's components depend on its block");
-    check_same(block.vglob, b.nel, e, alone.vglob, "an element's components depend on its block");
-    check_same(block.vunit, b.nel, e, alone.vunit, "an element's unit vector depends on its block");
-    check_same(block.vlen, b.nel, e, alone.vlen, "an element's length depends on its block");
-    ZUNVEK_FUZZ_REQUIRE(block.iflag[e] == alone.iflag[0], "an element's flag depends on its block");
+    const std::size_t i = static_cast<std::size_t>(e);
+    gather_element(b.coor.data(), nel, i, alone.coor.data(), alone.coor.size());
+    gather_element(b.vglob.data(), nel, i, alone.vglob.data(), alone.vglob.size());
+    gather_element(b.fref.data(), nel, i, alone.fref.data(), alone.fref.size());
+    alone.iflag[0] = b.iflag[i];
+    alone.run(b);
+    check_same(block.vnor, nel, i, alone.vnor, "an element's normal depends on its block");
+    check_same(block.frame, nel, i, alone.frame, "an element's frame depends on its block");
+    check_same(block.vloc, nel, i, alone.vloc, "an element's components depend on its block");
+    check_same(block.vglob, nel, i, alone.vglob, "an element's components depend on its block");
+    check_same(block.vunit, nel, i, alone.vunit, "an element's unit vector depends on its block");
+    check_same(block.vlen, nel, i, alone.vlen, "an element's length depends on its block");
+    ZUNVEK_FUZZ_REQUIRE(block.iflag[i] == alone.iflag[0], "an element's flag depends on its block");
 
-    const auto frame = element_of(block.frame, b.nel, e);
-    const int before = b.iflag[static_cast<std::size_t>(e)];
-    const int after = block.iflag[static_cast<std::size_t>(e)];
+    // The element's results alone are its results in the block.
+    const double *frame = alone.frame.data();
+    const int before = b.iflag[i];
+    const int after = alone.iflag[0];
     switch (b.routine) {
       case kIcno: {
-        const auto vnor = element_of(block.vnor, b.nel, e);
-        ZUNVEK_FUZZ_REQUIRE(all_finite(vnor.data(), 3), "ebicno: a normal that is not finite");
+        ZUNVEK_FUZZ_REQUIRE(all_finite(alone.vnor.data(), 3), "ebicno: a normal that is not finite");
         break;
       }
       case kImno:
-        ZUNVEK_FUZZ_REQUIRE(all_finite(frame.data() + 6, 3), "ebimno: a normal that is not finite");
+        ZUNVEK_FUZZ_REQUIRE(all_finite(frame + 6, 3), "ebimno: a normal that is not finite");
         break;
       case kImrf:
       case kImcl:
-        ZUNVEK_FUZZ_REQUIRE(all_finite(frame.data(), 9), "ebimrf: a frame that is not finite");
+        ZUNVEK_FUZZ_REQUIRE(all_finite(frame, 9), "ebimrf: a frame that is not finite");
         break;
       case kItno:
         ZUNVEK_FUZZ_REQUIRE(after == before || after == 1, "ebitno: a flag cleared or set to another value");
         if (before == 0 && after == 1)
-          ZUNVEK_FUZZ_REQUIRE(all_zero(frame.data() + 6, 3), "ebitno: a flagged element with a normal");
-        ZUNVEK_FUZZ_REQUIRE(all_finite(frame.data() + 6, 3), "ebitno: a normal that is not finite");
+          ZUNVEK_FUZZ_REQUIRE(all_zero(frame + 6, 3), "ebitno: a flagged element with a normal");
+        ZUNVEK_FUZZ_REQUIRE(all_finite(frame + 6, 3), "ebitno: a normal that is not finite");
         break;
       case kItrf:
         ZUNVEK_FUZZ_REQUIRE(after == 0 || after == 1, "ebitrf: a flag other than 0 or 1");
         if (after == 1)
-          ZUNVEK_FUZZ_REQUIRE(all_zero(frame.data(), 9), "ebitrf: a flagged element with a frame");
+          ZUNVEK_FUZZ_REQUIRE(all_zero(frame, 9), "ebitrf: a flagged element with a frame");
         else
-          ZUNVEK_FUZZ_REQUIRE(all_finite(frame.data(), 9), "ebitrf: a reliable frame that is not finite");
+          ZUNVEK_FUZZ_REQUIRE(all_finite(frame, 9), "ebitrf: a reliable frame that is not finite");
         break;
       case kItri:
         ZUNVEK_FUZZ_REQUIRE(after == before || after == 1, "ebitri: a flag cleared or set to another value");
         if (b.sane_fref && after == 0)
-          ZUNVEK_FUZZ_REQUIRE(all_finite(frame.data(), 9), "ebitri: a rotated frame that is not finite");
+          ZUNVEK_FUZZ_REQUIRE(all_finite(frame, 9), "ebitri: a rotated frame that is not finite");
         break;
       case kIb3r: {
-        const auto vunit = element_of(block.vunit, b.nel, e);
-        ZUNVEK_FUZZ_REQUIRE(all_finite(vunit.data(), 3), "ebib3r: a unit vector that is not finite");
-        ZUNVEK_FUZZ_REQUIRE(!std::isnan(block.vlen[static_cast<std::size_t>(e)]), "ebib3r: a NaN length");
+        ZUNVEK_FUZZ_REQUIRE(all_finite(alone.vunit.data(), 3), "ebib3r: a unit vector that is not finite");
+        ZUNVEK_FUZZ_REQUIRE(!std::isnan(alone.vlen[0]), "ebib3r: a NaN length");
         break;
       }
       default:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,13 @@ struct ElementTable {
   double node(int i, int k) const { return nodes[(i - 1) + (k - 1) * ndim]; }
   double deriv(int i, int k) const { return dnat[(i - 1) + (k - 1) * ndim]; }
 };
+
+// How GoogleTest names a table as a test parameter: without this it dumps
+// the object's bytes, unused string storage included (which valgrind then
+// reports as uninitialised).
+inline void PrintTo(const ElementTable &t, std::ostream *os) {
+  *os << t.name << " (" << t.ndim << "D, " << t.nnode << " nodes)";
+}
 
 using ElementRoutine = int (*)(int *, int *, const int *, const int *, int *,
                                double *, double *, double *, void *);
