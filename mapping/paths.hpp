@@ -7,9 +7,13 @@
 // ebudnx inverts and derives strip by strip: the inverses of a strip of
 // elements are stored in jac and in a local buffer, and the global
 // derivatives are formed from the buffer while it is in the nearest cache,
-// instead of in a pass of their own that reads jac back. The Jacobians
-// themselves are assembled by ebuja0 through the kernel's vector update,
-// call for call as stated.
+// instead of in a pass of their own that reads jac back.
+//
+// The Jacobians are assembled through the kernel's vector update, call for
+// call, unless the update and the zeroing bound are the stand-in kernel's
+// own (mapping/jacobian.cpp): then each element's entries are summed in
+// registers over the nodes in order and written once, with the kernel's
+// products and sums in the kernel's operand order, so the same bits.
 
 #if !defined(ZUNVEK_PATH)
 #error "mapping/paths.hpp is part of a path's translation unit"
@@ -99,7 +103,51 @@ void invert_and_derive(Index nel, Index nfun, const double *dnat, double *dglob,
   });
 }
 
+// jac(e, i, j) = 0 + dnat(i, 1)*coor(e, j, 1) + ... + dnat(i, nodes)*
+// coor(e, j, nodes), k ascending, each product dnat first and each sum the
+// partial sum first, as e_daxpy forms y + a*x on the zeroed jac. One global
+// coordinate j at a time: its Order sums stay in registers while the
+// step's node columns of j are read once each, whole cache lines.
+template <int Order>
+void form_in_registers(Index n, Index nodes, const double *coor, const double *dnat,
+                       double *jac) noexcept {
+  for_each_element(n, coor, [&](auto lanes, Index e) {
+    using V = decltype(lanes);
+    for (int j = 0; j < Order; ++j) {
+      V sum[Order];
+      for (int i = 0; i < Order; ++i) sum[i] = splat<V>(0.0);
+      for (Index k = 0; k < nodes; ++k) {
+        const V x = load<V>(coor + (j + 3 * k) * n + e);
+        for (int i = 0; i < Order; ++i)
+          sum[i] = ordered_sum(sum[i], ordered_product(splat<V>(dnat[i + k * Order]), x));
+      }
+      for (int i = 0; i < Order; ++i) store(jac + (i + j * Order) * n + e, sum[i]);
+    }
+  });
+}
+
 }  // namespace
+
+void ebuja0(const int *nel, const int *ndim, const int *nnode, const double *coor,
+            const double *dnat, double *jac) noexcept {
+  const Index n = *nel;
+  const int dim = *ndim;
+  const Index nodes = *nnode;
+  // Only where the operand order is pinned can the sums match the
+  // kernel's bit for bit, NaN payloads included.
+  if (ZUNVEK_PINNED_OPERANDS && n >= 1 && dim >= 1 && dim <= 3 &&
+      shared::may_form_in_registers(n, dim, nodes, coor, dnat, jac)) {
+    if (dim == 3) {
+      form_in_registers<3>(n, nodes, coor, dnat, jac);
+    } else if (dim == 2) {
+      form_in_registers<2>(n, nodes, coor, dnat, jac);
+    } else {
+      form_in_registers<1>(n, nodes, coor, dnat, jac);
+    }
+    return;
+  }
+  shared::assemble_by_updates(nel, ndim, nnode, coor, dnat, jac);
+}
 
 void ebuinj(const int *nel, const int *ndim, double *jac, double *det) noexcept {
   const Index n = *nel;
@@ -118,7 +166,7 @@ void ebuinj(const int *nel, const int *ndim, double *jac, double *det) noexcept 
 
 void ebujac(const int *nel, const int *ndim, const int *nnode, const double *coor,
             const double *dnat, double *jac, double *det) noexcept {
-  ::ebuja0(nel, ndim, nnode, coor, dnat, jac);
+  ebuja0(nel, ndim, nnode, coor, dnat, jac);
   ebuinj(nel, ndim, jac, det);
 }
 
@@ -133,7 +181,7 @@ void ebudnx(const int *nel, const int *ndim, const int *nnode, const int *nfun,
     ebujac(nel, ndim, nnode, coor, dnat, jac, det);
     return;
   }
-  ::ebuja0(nel, ndim, nnode, coor, dnat, jac);
+  ebuja0(nel, ndim, nnode, coor, dnat, jac);
   if (dim == 3) {
     invert_and_derive<3>(n, functions, dnat, dglob, jac, det);
   } else if (dim == 2) {

@@ -49,7 +49,7 @@ TEST(DispatchPaths, EveryPathGivesTheSameBits) {
   ASSERT_FALSE(baseline.avx2) << "masking AVX2 did not take effect";
 
   // Different code bound for every dispatched routine...
-  ASSERT_EQ(native.entries.size(), 12u);
+  ASSERT_EQ(native.entries.size(), 13u);
   for (const auto &[routine, where] : native.entries) {
     EXPECT_NE(where, "missing") << routine;
     EXPECT_NE(baseline.entries.at(routine), where) << routine << " has one path only";
@@ -81,6 +81,26 @@ TEST(DispatchPaths, BlocksGiveTheirElementsBitsOnEveryPath) {
     }
     EXPECT_GT(compared, 0);
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kInstrumented = true;  // a preloaded library would come before the runtime
+#else
+constexpr bool kInstrumented = false;
+#endif
+
+// Routines bound elsewhere than in the stand-in make the element library
+// call the kernel for every Jacobian update; the bits stay those of the
+// sums it forms in registers otherwise.
+TEST(DispatchPaths, PreloadedForwardingKernelGivesTheSameBits) {
+  if (kInstrumented) GTEST_SKIP() << "no preloading under the sanitizers";
+  const ProbeRun own = run_probe("");
+  const ProbeRun forwarded = run_probe("LD_PRELOAD='" ZUNVEK_FORWARDING_KERNEL_FILE "'");
+  ASSERT_FALSE(own.cases.empty());
+  ASSERT_NE(forwarded.entries.count("e_daxpy"), 0u);
+  EXPECT_NE(forwarded.entries.at("e_daxpy").find("forwarding"), std::string::npos)
+      << "the preloaded kernel is not the one bound: " << forwarded.entries.at("e_daxpy");
+  EXPECT_EQ(forwarded.cases, own.cases);
 }
 
 }  // namespace
