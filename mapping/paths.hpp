@@ -103,6 +103,18 @@ void invert_and_derive(Index nel, Index nfun, const double *dnat, double *dglob,
   });
 }
 
+// A block that streams from memory has its node columns read a line of
+// each at a time, 3 * nnode lines far apart per step, which the hardware's
+// prefetchers follow less well than the calls' walk through coor in memory
+// order: each step asks for its columns' lines this many elements ahead.
+constexpr Index kPrefetchAhead = 2 * kStep;
+
+// Into the nearest cache. The instruction itself: the compiler's builtin,
+// in a function that must not throw, gave it unwinding data.
+inline void prefetch(const double *at) noexcept {
+  __asm__("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(at)));
+}
+
 // jac(e, i, j) = 0 + dnat(i, 1)*coor(e, j, 1) + ... + dnat(i, nodes)*
 // coor(e, j, nodes), k ascending, each product dnat first and each sum the
 // partial sum first, as e_daxpy forms y + a*x on the zeroed jac. One global
@@ -113,6 +125,10 @@ void form_in_registers(Index n, Index nodes, const double *coor, const double *d
                        double *jac) noexcept {
   for_each_element(n, coor, [&](auto lanes, Index e) {
     using V = decltype(lanes);
+    if constexpr (std::is_same_v<V, Twin>) {
+      if (e + kPrefetchAhead < n)
+        for (Index c = 0; c < 3 * nodes; ++c) prefetch(coor + c * n + e + kPrefetchAhead);
+    }
     for (int j = 0; j < Order; ++j) {
       V sum[Order];
       for (int i = 0; i < Order; ++i) sum[i] = splat<V>(0.0);
