@@ -16,7 +16,10 @@
 //
 // One JSON object per line on standard output, one per figure:
 //   {"target": 1, "figure": "...", "value": v, "goal": g, "a": ..., "b": ...,
-//    "rate_a": ..., "rate_b": ..., "unit": ...}
+//    "rate_a": ..., "rate_b": ..., "best": ..., "unit": ...}
+// value is the median ratio, rate_a and rate_b the median rates, best the
+// best rate of a over the best of b (on a machine shared with other work,
+// the rounds that nothing disturbed).
 // Before timing, the road's determinants and positions are checked against
 // the reference's; a disagreement ends the run with status 1.
 //
@@ -82,6 +85,7 @@ double median(std::vector<double> v) {
 
 struct Paired {
   double ratio, rate_a, rate_b;
+  double best;  // the best rate of a over the best of b
 };
 
 // Median over the rounds of rate(a) / rate(b), each round's two slices
@@ -104,15 +108,18 @@ Paired paired(const Workload &a, const Workload &b, const Options &o) {
     rates_b.push_back(rb);
     ratios.push_back(ra / rb);
   }
-  return {median(ratios), median(rates_a), median(rates_b)};
+  return {median(ratios), median(rates_a), median(rates_b),
+          *std::max_element(rates_a.begin(), rates_a.end()) /
+              *std::max_element(rates_b.begin(), rates_b.end())};
 }
 
 void emit(int target, const std::string &figure, double value, double goal, const Workload &a,
           const Workload &b, const Paired &p, const char *unit) {
   std::printf(
       "{\"target\": %d, \"figure\": \"%s\", \"value\": %.4f, \"goal\": %.2f, \"a\": \"%s\", "
-      "\"b\": \"%s\", \"rate_a\": %.6g, \"rate_b\": %.6g, \"unit\": \"%s\"}\n",
-      target, figure.c_str(), value, goal, a.name.c_str(), b.name.c_str(), p.rate_a, p.rate_b, unit);
+      "\"b\": \"%s\", \"rate_a\": %.6g, \"rate_b\": %.6g, \"best\": %.4f, \"unit\": \"%s\"}\n",
+      target, figure.c_str(), value, goal, a.name.c_str(), b.name.c_str(), p.rate_a, p.rate_b,
+      p.best, unit);
   std::fflush(stdout);
 }
 
