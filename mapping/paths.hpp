@@ -131,7 +131,7 @@ inline void sum_entries(Index n, Index nodes, const double *coor, const double *
     for (int j = 0; j < Columns; ++j) {
       const V x = load<V>(coor + (j0 + j + 3 * k) * n + e);
       for (int i = 0; i < Order; ++i)
-        sum[j][i] = ordered_sum(sum[j][i], ordered_product(splat<V>(dnat[i + k * Order]), x));
+        sum[j][i] = ordered_sum(ordered_product(splat<V>(dnat[i + k * Order]), x), sum[j][i]);
     }
   }
   for (int j = 0; j < Columns; ++j)
@@ -140,7 +140,7 @@ inline void sum_entries(Index n, Index nodes, const double *coor, const double *
 
 // jac(e, i, j) = 0 + dnat(i, 1)*coor(e, j, 1) + ... + dnat(i, nodes)*
 // coor(e, j, nodes), k ascending, each product dnat first and each sum the
-// partial sum first, as e_daxpy forms y + a*x on the zeroed jac. The more
+// product first, as e_daxpy forms a*x + y on the zeroed jac. The more
 // sums are in flight, the less the additions wait for each other: orders
 // 1 and 2 keep all their entries of a whole step in registers; order 3
 // (18 registers for a step) keeps all nine of each half step, where the

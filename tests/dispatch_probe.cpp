@@ -267,7 +267,7 @@ void kernel_cases(std::mt19937 &random) {
 }
 
 // NaN in both operands of the product or of the sum, with distinct
-// payloads and signs: a's payload wins the product, y's the sum, on every
+// payloads and signs: a's payload wins the product, the product's the sum, on every
 // path and in every part of the loop (lead, whole steps, tail).
 void kernel_nan_cases() {
   const int one = 1;

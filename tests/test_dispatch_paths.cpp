@@ -83,19 +83,16 @@ TEST(DispatchPaths, BlocksGiveTheirElementsBitsOnEveryPath) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kInstrumented = true;  // a preloaded library would come before the runtime
-#else
-constexpr bool kInstrumented = false;
-#endif
-
 // Routines bound elsewhere than in the stand-in make the element library
 // call the kernel for every Jacobian update; the bits stay those of the
 // sums it forms in registers otherwise.
 TEST(DispatchPaths, PreloadedForwardingKernelGivesTheSameBits) {
-  if (kInstrumented) GTEST_SKIP() << "no preloading under the sanitizers";
   const ProbeRun own = run_probe("");
-  const ProbeRun forwarded = run_probe("LD_PRELOAD='" ZUNVEK_FORWARDING_KERNEL_FILE "'");
+  // The address sanitizer wants its runtime loaded first; a preloaded
+  // library comes before it, which is harmless here.
+  const ProbeRun forwarded = run_probe(
+      "ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} "
+      "LD_PRELOAD='" ZUNVEK_FORWARDING_KERNEL_FILE "'");
   ASSERT_FALSE(own.cases.empty());
   ASSERT_NE(forwarded.entries.count("e_daxpy"), 0u);
   EXPECT_NE(forwarded.entries.at("e_daxpy").find("forwarding"), std::string::npos)
