@@ -3,12 +3,17 @@
 by valgrind's callgrind: a stable figure beside the timings.
 
     python3 bench/callgrind_per_element.py [--binary build/release/bench/zunvek_bench]
-                                           [--block 256]
+                                           [--block 256] [--per-call]
 
 Runs mapping_in_cache/hex20/<block> under callgrind and divides the
 instructions spent inside ebudnx and ebux (the kernel's vector routines they
 call included) by the element-points those calls processed: calls times the
 block size (every point of the rule is one call of each).
+
+With --per-call the kernel beside the binary that forwards e_daxpy and
+e_dzero to the stand-in's (libzunvek_bench_forwarding_kernel.so) is
+preloaded, so that every Jacobian update is a kernel call, as with any
+kernel but the stand-in's own (the forwarding adds a jump per call).
 """
 import argparse
 import os
@@ -49,13 +54,18 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", default="build/release/bench/zunvek_bench")
     parser.add_argument("--block", type=int, default=256)
+    parser.add_argument("--per-call", action="store_true")
     args = parser.parse_args()
+    env = dict(os.environ)
+    if args.per_call:
+        env["LD_PRELOAD"] = os.path.join(os.path.dirname(os.path.abspath(args.binary)),
+                                         "libzunvek_bench_forwarding_kernel.so")
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "callgrind.out")
         subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
                         args.binary, "--benchmark_filter=^mapping_in_cache/hex20/%d$" % args.block,
                         "--benchmark_min_time=0.2"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         inclusive, calls = parse(out)
     total = 0
     element_points = None
@@ -73,8 +83,9 @@ def main():
         print("%-7s %s: %d calls, %.1f instructions per element-point" %
               (routine, ", ".join(sorted(set(n.split("::")[1] for n in matching))), count,
                instructions / element_points))
-    print("total   %.1f instructions per element-point (20-node hexahedra, blocks of %d)" %
-          (total / element_points, args.block))
+    print("total   %.1f instructions per element-point (20-node hexahedra, blocks of %d, %s)" %
+          (total / element_points, args.block,
+           "every update a kernel call" if args.per_call else "as bound"))
     return 0
 
 

@@ -11,7 +11,8 @@
 //     point, then ebudnx and ebux on blocks of 256 elements, every block at
 //     every point. Ours computes more (the inverse and the global
 //     derivatives besides the determinant and the position). Counters:
-//     element-points per second of each, their ratio, the largest relative
+//     element-points per second of each, their ratio (the median of the
+//     iterations' ratios, each iteration timing both), the largest relative
 //     differences of the determinants and of the positions, and each road's
 //     largest relative distance from the determinant evaluated in extended
 //     precision. Positions must agree to 1e-14; determinants to 1e-14 or,
@@ -246,10 +247,12 @@ void side_by_side(benchmark::State &state, const ElementKind &kind) {
   std::vector<double> det(static_cast<std::size_t>(m.nel) * npoint), pos(3 * static_cast<std::size_t>(m.nel) * npoint);
   std::vector<double> g_jac, g_det, g_coord;
   double gmsh_time = 0.0, our_time = 0.0;
+  std::vector<double> ratios;  // per iteration: both sides timed back to back
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     gmsh::model::mesh::getJacobians(m.gmsh_type, m.points, g_jac, g_det, g_coord);
-    gmsh_time += seconds_since(start);
+    const double gmsh_once = seconds_since(start);
+    gmsh_time += gmsh_once;
 
     start = Clock::now();
     for (int p = 0; p < npoint; ++p) {
@@ -269,7 +272,9 @@ void side_by_side(benchmark::State &state, const ElementKind &kind) {
         ebux(&nel, &nnode, coor, &shp[p * nnode], x);
       }
     }
-    our_time += seconds_since(start);
+    const double ours_once = seconds_since(start);
+    our_time += ours_once;
+    ratios.push_back(gmsh_once / ours_once);
     benchmark::DoNotOptimize(g_det.data());
     benchmark::DoNotOptimize(det.data());
   }
@@ -300,7 +305,10 @@ void side_by_side(benchmark::State &state, const ElementKind &kind) {
   state.counters["elements"] = m.nel;
   state.counters["gmsh element-points/s"] = element_points / gmsh_time;
   state.counters["our element-points/s"] = element_points / our_time;
-  state.counters["ratio"] = gmsh_time / our_time;
+  // The median of the iterations' ratios: the machine's speed moves, and
+  // each iteration times the two roads within a few milliseconds.
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
   state.counters["det deviation"] = worst_det;
   state.counters["pos deviation"] = worst_pos;
   state.counters["our det error"] = ours_off;

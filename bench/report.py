@@ -12,6 +12,12 @@ binary (in the build tree, not in the checkout).
 
 Every figure is the median over the repetitions. The machine's limits are
 machine_peak_mul_add/avx2 (flop/s) and machine_triad (bytes/s).
+
+The mapping's figures (targets 1 to 3) come from the paired timer
+(zunvek_bench_paired beside the binary, or --paired), whose ratios are
+timed with both sides alternating in one process; it runs twice, as the
+libraries are bound and with the forwarding kernel beside it preloaded,
+so that every Jacobian update is a kernel call, and both columns are shown.
 """
 import argparse
 import json
@@ -45,6 +51,34 @@ def run(binary, repetitions, json_path):
     return results
 
 
+def paired_figures(binary, rounds, preload=None):
+    """The paired timer's figures, one dict per line of its output."""
+    env = dict(os.environ)
+    if preload is not None:
+        env["LD_PRELOAD"] = preload
+    out = subprocess.run([binary, "--rounds", str(rounds)], env=env, check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    return [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+
+
+def print_paired(binary, rounds):
+    forwarding = os.path.join(os.path.dirname(os.path.abspath(binary)),
+                              "libzunvek_bench_forwarding_kernel.so")
+    bound = paired_figures(binary, rounds)
+    calls = paired_figures(binary, rounds, forwarding) if os.path.exists(forwarding) else []
+    per_call = {f["figure"]: f["value"] for f in calls}
+    width = max(len(f["figure"]) for f in bound)
+    print()
+    print("paired (%s --rounds %d; per call: LD_PRELOAD=%s)" % (binary, rounds, forwarding))
+    print("%-6s %-*s %8s %8s %6s  met" % ("target", width, "figure", "bound", "per call", "goal"))
+    for f in bound:
+        other = per_call.get(f["figure"])
+        print("%-6d %-*s %8.2f %8s %6.2f  %s" % (
+            f["target"], width, f["figure"], f["value"],
+            "-" if other is None else "%.2f" % other, f["goal"],
+            "yes" if f["value"] >= f["goal"] else "NO"))
+
+
 def medians(results):
     out = {}
     for b in results["benchmarks"]:
@@ -65,7 +99,12 @@ def main():
     parser.add_argument("--binary", default="build/release/bench/zunvek_bench")
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--json", default=None)
+    parser.add_argument("--paired", default=None)
+    parser.add_argument("--rounds", type=int, default=15)
     args = parser.parse_args()
+    if args.paired is None:
+        args.paired = os.path.join(os.path.dirname(os.path.abspath(args.binary)),
+                                   "zunvek_bench_paired")
     if args.json is None:
         args.json = os.path.join(os.path.dirname(os.path.abspath(args.binary)),
                                  "bench_results.json")
@@ -81,23 +120,8 @@ def main():
     print("peak multiply-and-add rate (AVX2): %.1f Gflop/s" % (peak / 1e9))
     print("triad bandwidth (one thread):      %.1f GB/s" % (triad / 1e9))
 
-    sizes = [64, 72, 128, 136, 256, 264, 512, 520, 1024, 1032]
-    for kind in ("hex20", "tet10"):
-        for nel in sizes:
-            lib = "mapping_in_cache/%s/%d" % (kind, nel)
-            ref = "mapping_in_cache_reference/%s/%d" % (kind, nel)
-            rate = counter(m, lib, "element-points/s")
-            ref_rate = counter(m, ref, "element-points/s")
-            flops = counter(m, lib, "flop/s")
-            row(1, rate / ref_rate, 5.0, "%s in cache nel %d: x reference" % (kind, nel))
-            row(1, flops / peak, 0.5, "%s in cache nel %d: of compute bound" % (kind, nel))
-        for nel in (64, 128, 256, 512, 1024):
-            a = counter(m, "mapping_in_cache/%s/%d" % (kind, nel), "element-points/s")
-            b = counter(m, "mapping_in_cache/%s/%d" % (kind, nel + 8), "element-points/s")
-            row(3, a / b, 0.85, "%s nel %d against %d" % (kind, nel, nel + 8))
-        for nel in (64, 256):
-            bw = counter(m, "mapping_streaming/%s/%d/real_time" % (kind, nel), "bytes/s")
-            row(2, bw / triad, 0.6, "%s streaming, blocks of %d: of bandwidth bound" % (kind, nel))
+    # Targets 1 to 3, the mapping: timed in pairs (see print_paired).
+    print_paired(args.paired, args.rounds)
 
     for routine in ("ebimrf", "ebitrf", "ebitri", "ebimcl"):
         for kind in ("tri6", "quad8"):

@@ -64,6 +64,64 @@ inline V splat(double c) noexcept {
 inline double select(bool take_a, double a, double b) noexcept { return take_a ? a : b; }
 inline Lanes select(LaneMask take_a, Lanes a, Lanes b) noexcept { return take_a ? a : b; }
 
+// a * b and a + b with the operands in this order in the instruction. When
+// both operands are NaN, x86-64 returns the first one's payload (quieted),
+// and a compiler may swap the operands of a commutative operation as it
+// likes: code that must give the same bits as another body of the same
+// formula (the kernel's vector update and the Jacobian formed in
+// registers, on either path) pins the order here. Elsewhere the plain
+// operators; no body that depends on the order is built there.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZUNVEK_PINNED_OPERANDS 1
+#if ZUNVEK_LANES == 4
+inline double ordered_product(double a, double b) noexcept {
+  double r;
+  __asm__("vmulsd %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+  return r;
+}
+inline double ordered_sum(double a, double b) noexcept {
+  double r;
+  __asm__("vaddsd %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+  return r;
+}
+inline Lanes ordered_product(Lanes a, Lanes b) noexcept {
+  Lanes r;
+  __asm__("vmulpd %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+  return r;
+}
+inline Lanes ordered_sum(Lanes a, Lanes b) noexcept {
+  Lanes r;
+  __asm__("vaddpd %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+  return r;
+}
+#else
+// Two-operand forms: the destination is the first operand. Registers only,
+// as the packed forms would require aligned memory operands.
+inline double ordered_product(double a, double b) noexcept {
+  __asm__("mulsd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+inline double ordered_sum(double a, double b) noexcept {
+  __asm__("addsd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+inline Lanes ordered_product(Lanes a, Lanes b) noexcept {
+  __asm__("mulpd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+inline Lanes ordered_sum(Lanes a, Lanes b) noexcept {
+  __asm__("addpd %1, %0" : "+x"(a) : "x"(b));
+  return a;
+}
+#endif
+#else
+#define ZUNVEK_PINNED_OPERANDS 0
+inline double ordered_product(double a, double b) noexcept { return a * b; }
+inline double ordered_sum(double a, double b) noexcept { return a + b; }
+inline Lanes ordered_product(Lanes a, Lanes b) noexcept { return a * b; }
+inline Lanes ordered_sum(Lanes a, Lanes b) noexcept { return a + b; }
+#endif
+
 // Lane-wise and / or of masks (of truth values for a single element).
 inline bool both(bool a, bool b) noexcept { return a && b; }
 inline LaneMask both(LaneMask a, LaneMask b) noexcept { return a & b; }
@@ -155,6 +213,12 @@ inline Twin select(TwinMask take_a, Twin a, Twin b) noexcept {
 }
 inline bool lane_set(TwinMask mask, int l) noexcept {
   return l < kLanes ? lane_set(mask.lo, l) : lane_set(mask.hi, l - kLanes);
+}
+inline Twin ordered_product(Twin a, Twin b) noexcept {
+  return {ordered_product(a.lo, b.lo), ordered_product(a.hi, b.hi)};
+}
+inline Twin ordered_sum(Twin a, Twin b) noexcept {
+  return {ordered_sum(a.lo, b.lo), ordered_sum(a.hi, b.hi)};
 }
 inline Twin square_root(Twin v) noexcept { return {square_root(v.lo), square_root(v.hi)}; }
 inline Twin magnitude(Twin v) noexcept { return {magnitude(v.lo), magnitude(v.hi)}; }

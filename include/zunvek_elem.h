@@ -589,7 +589,13 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *   jac   (nel, ndim, ndim), written: all nel*ndim*ndim entries.
  * The first nel*ndim*ndim entries of jac are zeroed (e_dzero), then each
  * (k, j, i), k outermost and i innermost, adds dnat(i, k) * coor(., j, k)
- * to jac(., i, j) with e_daxpy over the block.
+ * to jac(., i, j) with e_daxpy over the block. When the e_daxpy and e_dzero
+ * this library is bound to are the stand-in kernel's own, each element's
+ * entries are instead summed in registers with the same products and sums
+ * in the same order and written once (the same bits; only the time
+ * differs); with any other e_daxpy or e_dzero bound (a host's, a preloaded
+ * or a replacement kernel's), and wherever jac overlaps coor or dnat, every
+ * update is one call as stated.
  * ndim is 1, 2 or 3. Our choice for other values: ndim > 3 zeroes jac and
  * assembles nothing (coor holds only three coordinates per node, so it is
  * never read past); ndim < 1 writes nothing. */

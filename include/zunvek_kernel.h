@@ -5,7 +5,10 @@
  * these, through the dynamic linker. This project ships a stand-in kernel
  * with exactly these contracts; a host solver may supply its own library of
  * the same name, or define the same symbols in its executable, and its
- * routines are the ones called.
+ * routines are the ones called. The stand-in also exports
+ * zunvek_standin_e_daxpy and zunvek_standin_e_dzero, aliases of its own
+ * e_daxpy and e_dzero by which the element library recognises them (see
+ * ebuja0); a host's kernel must not define these two names.
  *
  * Every argument is passed by address except the message length of ehrprog.
  * Matrices are column-major. Vectors with increment inc have their k-th entry

@@ -9,6 +9,12 @@
 // overlap so that a register would read entries not yet updated; results
 // are the same bits on every path. Zeroing and contiguous copying go
 // through the C library's memset and memmove, which pick their own paths.
+//
+// zunvek_standin_e_daxpy and zunvek_standin_e_dzero are this kernel's
+// signature: the element library compares them with the e_daxpy and
+// e_dzero it is bound to, and forms its Jacobians in registers only when
+// both are these (frame/own_kernel.hpp). A kernel of a host must not
+// define them.
 #include "zunvek_kernel.h"
 
 #include <cstddef>
@@ -76,3 +82,17 @@ ZUNVEK_DISPATCHED_AS(kernel, daxpy, e_daxpy,
                   (const int *n, const double *a, const double *x, const int *incx,
                    double *y, const int *incy),
                   (n, a, x, incx, y, incy));
+
+#if ZUNVEK_DISPATCH_AVX2
+// The same resolver, so the same body as e_daxpy.
+extern "C" __attribute__((visibility("default"))) decltype(zunvek::generic::kernel::daxpy)
+    zunvek_standin_e_daxpy __attribute__((ifunc("zunvek_resolve_e_daxpy")));
+#elif defined(__ELF__)
+extern "C" __attribute__((visibility("default"))) void zunvek_standin_e_daxpy(
+    const int *n, const double *a, const double *x, const int *incx, double *y,
+    const int *incy) noexcept __attribute__((alias("e_daxpy")));
+#endif
+#if defined(__ELF__)
+extern "C" __attribute__((visibility("default"))) void zunvek_standin_e_dzero(
+    const int *n, double *x, const int *incx) noexcept __attribute__((alias("e_dzero")));
+#endif

@@ -25,6 +25,7 @@
 #include <sys/platform/x86.h>
 #endif
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -275,6 +276,36 @@ void kernel_cases(std::mt19937 &random) {
   }
 }
 
+// NaN in both operands of the product or of the sum, with distinct
+// payloads and signs: a's payload wins the product, the product's the sum, on every
+// path and in every part of the loop (lead, whole steps, tail).
+void kernel_nan_cases() {
+  const int one = 1;
+  auto nan_with = [](std::uint64_t payload, bool negative) {
+    const std::uint64_t bits = (negative ? 0xfff8000000000000ULL : 0x7ff8000000000000ULL) | payload;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  };
+  for (int n : {1, 3, 4, 8, 15, 16, 17, 40}) {
+    for (int start : {0, 1, 3}) {
+      for (const double a : {nan_with(0x300, false), nan_with(0x301, true), 1.5}) {
+        Values x(48), y(48);
+        for (int k = 0; k < 48; ++k) {
+          x[k] = k % 2 == 0 ? nan_with(0x100 + k, k % 4 == 0) : 0.5 + k;
+          y[k] = k % 3 == 0 ? nan_with(0x200 + k, k % 6 == 0) : 2.0 - k;
+        }
+        e_daxpy(&n, &a, x.data() + start, &one, y.data() + start, &one);
+        Hash hash;
+        hash.add(y);
+        report("axpy-nan/" + std::to_string(n) + "/" + std::to_string(start) + "/" +
+                   std::to_string(a == a ? 0 : (std::signbit(a) ? 2 : 1)),
+               hash);
+      }
+    }
+  }
+}
+
 // The library file a resolved address lies in, and its offset there.
 #if defined(_WIN32)
 void print_entry(const char *name) {
@@ -312,11 +343,12 @@ int main() {
 #else
   std::printf("avx2 %d\n", CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0);
 #endif
-  for (const char *name : {"e_daxpy", "ebuinj", "ebujac", "ebudnx", "ebux", "ebimno", "ebimrf",
+  for (const char *name : {"e_daxpy", "ebuja0", "ebuinj", "ebujac", "ebudnx", "ebux", "ebimno", "ebimrf",
                            "ebimcl", "ebitno", "ebitrf", "ebitri", "ebib3r"})
     print_entry(name);
   std::mt19937 random(2024);
   kernel_cases(random);
+  kernel_nan_cases();
   mapping_cases(random);
   surface_cases(random);
   return 0;

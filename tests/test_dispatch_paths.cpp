@@ -49,7 +49,7 @@ TEST(DispatchPaths, EveryPathGivesTheSameBits) {
   ASSERT_FALSE(baseline.avx2) << "masking AVX2 did not take effect";
 
   // Different code bound for every dispatched routine...
-  ASSERT_EQ(native.entries.size(), 12u);
+  ASSERT_EQ(native.entries.size(), 13u);
   for (const auto &[routine, where] : native.entries) {
     EXPECT_NE(where, "missing") << routine;
     EXPECT_NE(baseline.entries.at(routine), where) << routine << " has one path only";
@@ -81,6 +81,23 @@ TEST(DispatchPaths, BlocksGiveTheirElementsBitsOnEveryPath) {
     }
     EXPECT_GT(compared, 0);
   }
+}
+
+// Routines bound elsewhere than in the stand-in make the element library
+// call the kernel for every Jacobian update; the bits stay those of the
+// sums it forms in registers otherwise.
+TEST(DispatchPaths, PreloadedForwardingKernelGivesTheSameBits) {
+  const ProbeRun own = run_probe("");
+  // The address sanitizer wants its runtime loaded first; a preloaded
+  // library comes before it, which is harmless here.
+  const ProbeRun forwarded = run_probe(
+      "ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} "
+      "LD_PRELOAD='" ZUNVEK_FORWARDING_KERNEL_FILE "'");
+  ASSERT_FALSE(own.cases.empty());
+  ASSERT_NE(forwarded.entries.count("e_daxpy"), 0u);
+  EXPECT_NE(forwarded.entries.at("e_daxpy").find("forwarding"), std::string::npos)
+      << "the preloaded kernel is not the one bound: " << forwarded.entries.at("e_daxpy");
+  EXPECT_EQ(forwarded.cases, own.cases);
 }
 
 }  // namespace

@@ -169,9 +169,13 @@ TEST(Exports, KernelIsImportedNotContained) {
   EXPECT_TRUE(needs_kernel);
 }
 
-TEST(Exports, KernelExportsItsNineRoutinesOnly) {
+// The nine routines and the two aliases by which the element library
+// recognises the stand-in's own vector routines.
+TEST(Exports, KernelExportsItsNineRoutinesAndItsSignatureOnly) {
   const auto dynamic = names_of(symbols("-D --defined-only", ZUNVEK_KERNEL_LIBRARY_FILE), "TtWwiDdBbRrVv");
-  EXPECT_EQ(dynamic, kKernelNames);
+  std::set<std::string> expected = kKernelNames;
+  expected.insert({"zunvek_standin_e_daxpy", "zunvek_standin_e_dzero"});
+  EXPECT_EQ(dynamic, expected);
 }
 
 // The shared objects carry the header's version: the major one in the

@@ -95,6 +95,9 @@ endfunction()
 
 listed_names("${ELEM_LIST}" elem_listed)
 listed_names("${KERNEL_LIST}" kernel_listed)
+# The stand-in's signature aliases exist on ELF only (Windows has no weak
+# references to compare them through).
+list(FILTER kernel_listed EXCLUDE REGEX "^zunvek_standin_")
 list(LENGTH elem_listed elem_count)
 if(NOT elem_count EQUAL 34)
   fail("the export list holds ${elem_count} names, not 34")
