@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/element_call.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -23,40 +24,13 @@ const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
 const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
 const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
 
-// One call with every argument spelled out; res is a canary buffer.
-struct Args {
-  int iopt;
-  int iface;
-  int ncol;
-  int ldres;
-  int ipt = 0;
-  double xi[3] = {0.1, 0.2, 0.4};
-  double wgt = -9.0;
-  DoubleCanary res;
-
+// The pyramid suite's calls start at (0.1, 0.2, 0.4).
+struct Args : ElementCall {
   Args(int option, int selector, int columns, int leading, std::size_t size = 64)
-      : iopt(option), iface(selector), ncol(columns), ldres(leading), res(size) {}
-  Args &at(double a, double b, double c) {
-    xi[0] = a;
-    xi[1] = b;
-    xi[2] = c;
-    return *this;
-  }
-  int run(ElementRoutine routine, void *errctx = nullptr) {
-    return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res.data(), errctx);
+      : ElementCall(option, selector, columns, leading, size) {
+    at(0.1, 0.2, 0.4);
   }
 };
-
-std::vector<int> ints_of(Args &a, std::size_t n) {
-  const int *p = reinterpret_cast<const int *>(a.res.data());
-  return std::vector<int>(p, p + n);
-}
-
-std::vector<std::size_t> range(std::size_t from, std::size_t to) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = from; i < to; ++i) out.push_back(i);
-  return out;
-}
 
 // Entries (row, col) of a result with leading dimension ld, 1-based.
 std::size_t entry(int row, int col, int ld) {
@@ -657,193 +631,14 @@ TEST(PyramidLower, LinearPyramidEdgeIsAnInvalidOptionOfTheBar) {
   }
 }
 
-TEST(PyramidLower, QuadraticPyramidGivesTheLinearValuesConsecutively) {
-  for (int ipt : {7, 27}) {  // the second above the apex
-    Args a(EBOPT_LOWER, 0, 13, 3);
-    a.ipt = ipt;
-    ASSERT_EQ(a.run(ebpy13), 0);
-    const auto expected = pyramid13_points()[static_cast<std::size_t>(ipt - 1)];
-    EXPECT_EQ(a.xi[2], expected.zeta);
-    EXPECT_EQ(a.wgt, expected.wgt);
-    const auto linear = evaluate(ebpy5, EBOPT_SHAPE, 0, 5, 1, 0, {a.xi[0], a.xi[1], a.xi[2]});
-    EXPECT_EQ(a.res.written(), range(0, 5));
-    for (std::size_t j = 0; j < 5; ++j) EXPECT_TRUE(same_bits(a.res[j], linear[j])) << j;
-  }
+// At the apex the linear pyramid's fixed values: 0 at the base nodes, 1 at
+// the apex, consecutively.
+TEST(PyramidLower, QuadraticPyramidAtTheApexGivesTheLinearApexValues) {
   Args apex(EBOPT_LOWER, 0, 13, 3);
   apex.at(0.2, 0.1, 1.0);
   ASSERT_EQ(apex.run(ebpy13), 0);
   EXPECT_EQ(apex.res.written(), range(0, 5));
   for (std::size_t j = 0; j < 5; ++j) EXPECT_EQ(apex.res[j], j == 4 ? 1.0 : 0.0);
-}
-
-TEST(PyramidLower, QuadraticPyramidFaceAndEdgeAtTheLinearNodesWithStrideOne) {
-  struct Case {
-    int selector;
-    int ipt;
-    std::vector<int> nodes;
-    const ElementUnderTest *lower;
-    int lower_iface;
-  };
-  const Case cases[] = {
-      {1, 3, {1, 4, 3, 2}, &kQuad4, 1},
-      {5, 0, {4, 1, 5}, &kTriangle3, 1},
-      {-6, 2, {2, 5}, &kBar2, 0},
-  };
-  for (const Case &c : cases) {
-    Args a(EBOPT_LOWER, c.selector, 13, 3);
-    a.at(0.2, 0.3, 0.4);
-    a.ipt = c.ipt;
-    ASSERT_EQ(a.run(ebpy13), 0);
-    double wgt = 0.0;
-    const auto low = evaluate(c.lower->routine, EBOPT_SHAPE, c.lower_iface, c.lower->nodes,
-                              1, c.ipt, {0.2, 0.3, 0.4}, &wgt);
-    EXPECT_EQ(a.wgt, c.ipt == 0 ? -9.0 : wgt);
-    std::vector<double> expected(39, 0.0);
-    for (std::size_t k = 0; k < c.nodes.size(); ++k) expected[c.nodes[k] - 1] = low[k];
-    EXPECT_EQ(a.res.written(), range(0, 39));
-    for (std::size_t i = 0; i < 39; ++i)
-      EXPECT_TRUE(same_bits(a.res[i], expected[i])) << c.selector << " entry " << i;
-  }
-}
-
-// An error two routines down (the bar under the linear pyramid) is passed
-// up once, with the caller's own point number and errctx.
-TEST(PyramidLower, NestedAbortFromTheLinearPyramidsBar) {
-  RecordingHandler handler;
-  Args a(EBOPT_LOWER, -3, 13, 1);
-  a.ipt = 4;
-  EXPECT_EQ(a.run(ebpy13, handler.context()), 1);
-  ASSERT_EQ(handler.reports().size(), 1u);
-  EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
-  EXPECT_EQ(handler.reports()[0].address, &a.ipt);
-  EXPECT_EQ(handler.reports()[0].context, handler.context());
-  for (std::size_t i : a.res.written()) EXPECT_EQ(a.res[i], 0.0);
-}
-
-// ---------------------------------------------------------------------------
-// Integer options.
-
-TEST(PyramidIntegers, FaceTableWithLeadingDimensionTwoOnly) {
-  const std::vector<int> pyramid5 = {1, 4, 3, 2, 1, 2, 5, 0, 2, 3, 5, 0, 3, 4, 5, 0, 4, 1, 5, 0};
-  const std::vector<int> pyramid13 = {1, 4, 3, 2, 9, 8,  7,  6, 1, 2, 5, 6, 11, 10,
-                                      0, 0, 2, 3, 5, 7,  12, 11, 0, 0, 3, 4, 5, 8,
-                                      13, 12, 0, 0, 4, 1, 5, 9, 10, 13, 0, 0};
-  struct Case {
-    const ElementUnderTest *element;
-    int row;
-    const std::vector<int> *table;
-  };
-  for (const Case &c : {Case{&kPyramid5, 4, &pyramid5}, Case{&kPyramid13, 8, &pyramid13}}) {
-    Args two(EBOPT_FACES, 0, 1, 2);
-    ASSERT_EQ(two.run(c.element->routine), 0);
-    EXPECT_EQ(two.ipt, c.row);
-    EXPECT_EQ(ints_of(two, c.table->size()), *c.table) << c.element->name;
-    EXPECT_EQ(two.res.written(), range(0, c.table->size() / 2));
-
-    Args three(EBOPT_FACES, 0, 1, 3);
-    ASSERT_EQ(three.run(c.element->routine), 0);
-    EXPECT_EQ(three.ipt, c.row);
-    EXPECT_TRUE(three.res.all_untouched());
-  }
-}
-
-// ncol 32-bit integers in both routines, whatever the node count.
-TEST(PyramidIntegers, FlagsAreNcolZeros) {
-  for (ElementRoutine routine : {ebpy5, ebpy13}) {
-    for (int n : {3, 13, 17}) {
-      IntCanary flags(24);
-      int iopt = EBOPT_FLAGS, iface = 0, ncol = n, ldres = 1, ipt = 0;
-      double xi[3] = {}, wgt = 0;
-      ASSERT_EQ(routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, flags.as_doubles(), nullptr), 0);
-      EXPECT_EQ(flags.written(), range(0, static_cast<std::size_t>(n)));
-      for (int i = 0; i < n; ++i) EXPECT_EQ(flags[static_cast<std::size_t>(i)], 0);
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Bad arguments.
-
-TEST(PyramidErrors, SelectorOutOfRange) {
-  for (const ElementUnderTest *e : {&kPyramid5, &kPyramid13}) {
-    for (int bad : {6, -9}) {
-      RecordingHandler abort;
-      Args a(EBOPT_SHAPE, bad, e->nodes, 1);
-      a.ipt = 1;
-      EXPECT_EQ(a.run(e->routine, abort.context()), 1);
-      ASSERT_EQ(abort.reports().size(), 1u);
-      EXPECT_EQ(abort.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
-      EXPECT_EQ(abort.reports()[0].length, 30);
-      EXPECT_EQ(abort.reports()[0].value, bad);
-      EXPECT_EQ(abort.reports()[0].address, &a.iface);
-      EXPECT_TRUE(a.res.all_untouched());
-      EXPECT_EQ(a.wgt, -9.0);
-
-      // "go on" with the value still out of range: stop, nothing written
-      RecordingHandler leaves;
-      leaves.answer_always(0);
-      Args b(EBOPT_SHAPE, bad, e->nodes, 1);
-      EXPECT_EQ(b.run(e->routine, leaves.context()), 1);
-      EXPECT_EQ(leaves.reports().size(), 1u);
-      EXPECT_TRUE(b.res.all_untouched());
-
-      // corrected in place to an edge: evaluated there without a second report
-      RecordingHandler corrects;
-      corrects.then(Answer{0, -1});
-      Args c(EBOPT_SHAPE, bad, e->nodes, 1);
-      EXPECT_EQ(c.run(e->routine, corrects.context()), 0);
-      EXPECT_EQ(corrects.reports().size(), 1u);
-      EXPECT_EQ(c.iface, -1);
-      EXPECT_EQ(c.res.written(), range(0, static_cast<std::size_t>(e->nodes)));
-      // node 1 of edge 1 is the bar's node 1, at the bar coordinate 0.1
-      EXPECT_NEAR(c.res[0], e == &kPyramid5 ? 0.45 : -0.045, 1e-16);
-    }
-  }
-}
-
-TEST(PyramidErrors, InvalidOptionAfterLookupOrZeroing) {
-  for (const ElementUnderTest *e : {&kPyramid5, &kPyramid13}) {
-    for (int option : {0, 4, 8, -1}) {
-      for (int answer : {0, 1}) {
-        RecordingHandler element_handler;
-        element_handler.answer_always(answer);
-        Args element(option, 0, e->nodes, 2);
-        element.ipt = 2;
-        EXPECT_EQ(element.run(e->routine, element_handler.context()), answer);
-        ASSERT_EQ(element_handler.reports().size(), 1u);
-        EXPECT_EQ(element_handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-        EXPECT_EQ(element_handler.reports()[0].length, 24);
-        EXPECT_EQ(element_handler.reports()[0].value, option);
-        EXPECT_EQ(element_handler.reports()[0].address, &element.iopt);
-        EXPECT_TRUE(element.res.all_untouched());
-        EXPECT_NE(element.wgt, -9.0) << "the point lookup comes first";
-
-        RecordingHandler face_handler;
-        face_handler.answer_always(answer);
-        Args face(option, 3, e->nodes, 2);
-        face.ipt = 1;
-        EXPECT_EQ(face.run(e->routine, face_handler.context()), answer);
-        EXPECT_EQ(face_handler.reports().size(), 1u);
-        EXPECT_EQ(face.wgt, -9.0);
-        const std::size_t zeroed = static_cast<std::size_t>(2 * e->nodes);
-        EXPECT_EQ(face.res.written(), range(0, zeroed));
-      }
-    }
-  }
-}
-
-// With a face or edge selected, ldres*ncol entries are zeroed for every
-// option before it is answered.
-TEST(PyramidErrors, FaceSelectorZeroesForTheIntegerOptionsToo) {
-  Args a(EBOPT_FLAGS, 2, 13, 3);
-  ASSERT_EQ(a.run(ebpy13), 0);
-  EXPECT_EQ(a.res.written(), range(0, 39));
-  for (std::size_t i = 0; i < 39; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
-
-  Args b(EBOPT_FACES, -4, 5, 3);
-  ASSERT_EQ(b.run(ebpy5), 0);
-  EXPECT_EQ(b.ipt, 4);
-  EXPECT_EQ(b.res.written(), range(0, 15));
 }
 
 }  // namespace

@@ -1,0 +1,465 @@
+// What the eight solid routines (tetrahedra, wedges, pyramids, hexahedra)
+// share, one row per routine: the face table of option 5, the zero flags of
+// option 6, the face/edge selector's range and its correction, an invalid
+// option after the point lookup or the zeroing, an abort two routines down,
+// and option 7 of the quadratic routines (the linear sibling's values,
+// consecutively, on the element and on its faces and edges). What is
+// particular to one family stays in its own suite.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/element_call.hpp"
+#include "tests/element_checks.hpp"
+#include "tests/harness.hpp"
+
+namespace {
+
+using namespace zunvek::testing;
+
+const ElementUnderTest kTet4{"ebte4", ebte4, 3, 4};
+const ElementUnderTest kTet10{"ebte10", ebte10, 3, 10};
+const ElementUnderTest kWedge6{"ebwe6", ebwe6, 3, 6};
+const ElementUnderTest kWedge15{"ebwe15", ebwe15, 3, 15};
+const ElementUnderTest kPyramid5{"ebpy5", ebpy5, 3, 5};
+const ElementUnderTest kPyramid13{"ebpy13", ebpy13, 3, 13};
+const ElementUnderTest kHex8{"ebhe8", ebhe8, 3, 8};
+const ElementUnderTest kHex20{"ebhe20", ebhe20, 3, 20};
+const ElementUnderTest kTri3{"ebtr3", ebtr3, 2, 3};
+const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
+const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
+const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+
+// xi and wgt of the routine's own point ipt, as its point lookup sets them.
+struct LookedUp {
+  std::array<double, 3> xi;
+  double wgt;
+};
+LookedUp own_point(const ElementUnderTest &e, int ipt) {
+  ElementCall a(EBOPT_SHAPE, 0, e.nodes, 1);
+  a.ipt = ipt;
+  EXPECT_EQ(a.run(e.routine), 0) << e.name << " point " << ipt;
+  return {a.xi, a.wgt};
+}
+
+// ---------------------------------------------------------------------------
+// Option 5: the face table.
+
+struct FaceTableRow {
+  const ElementUnderTest *element;
+  int row;                // entries per face, ipt on return
+  std::vector<int> table;  // face after face, zero fillers included
+};
+
+const std::vector<FaceTableRow> &face_table_rows() {
+  static const std::vector<FaceTableRow> rows = {
+      {&kTet4, 3, {1, 3, 2, 1, 2, 4, 2, 3, 4, 3, 1, 4}},
+      {&kTet10, 6, {1, 3, 2, 7, 6, 5, 1, 2, 4, 5, 9, 8,
+                    2, 3, 4, 6, 10, 9, 3, 1, 4, 7, 8, 10}},
+      {&kWedge6, 4, {1, 3, 2, 0, 1, 2, 5, 4, 2, 3, 6, 5, 1, 4, 6, 3, 4, 5, 6, 0}},
+      {&kWedge15, 8, {1, 3, 2, 9, 8, 7, 0, 0,     1, 2, 5, 4, 7, 11, 13, 10,
+                      2, 3, 6, 5, 8, 12, 14, 11,  1, 4, 6, 3, 10, 15, 12, 9,
+                      4, 5, 6, 13, 14, 15, 0, 0}},
+      {&kPyramid5, 4, {1, 4, 3, 2, 1, 2, 5, 0, 2, 3, 5, 0, 3, 4, 5, 0, 4, 1, 5, 0}},
+      {&kPyramid13, 8, {1, 4, 3, 2, 9, 8, 7, 6,      1, 2, 5, 6, 11, 10, 0, 0,
+                        2, 3, 5, 7, 12, 11, 0, 0,    3, 4, 5, 8, 13, 12, 0, 0,
+                        4, 1, 5, 9, 10, 13, 0, 0}},
+      {&kHex8, 4, {1, 4, 3, 2, 1, 2, 6, 5, 2, 3, 7, 6,
+                   3, 4, 8, 7, 1, 5, 8, 4, 5, 6, 7, 8}},
+      {&kHex20, 8, {1, 4, 3, 2, 12, 11, 10, 9,   1, 2, 6, 5, 9, 14, 17, 13,
+                    2, 3, 7, 6, 10, 15, 18, 14,  3, 4, 8, 7, 11, 16, 19, 15,
+                    1, 5, 8, 4, 13, 20, 16, 12,  5, 6, 7, 8, 17, 18, 19, 20}},
+  };
+  return rows;
+}
+
+// With leading dimension 2 the whole table, as 32-bit integers and nothing
+// beyond it; with any other the row length only. A face selected zeroes
+// ncol x ldres doubles first, like every option.
+TEST(SolidFaceTables, WholeTableWithLeadingDimensionTwoOnly) {
+  const int ncol = 2;
+  for (const FaceTableRow &r : face_table_rows()) {
+    const std::size_t size = r.table.size();
+    for (int iface : {0, 3}) {
+      IntCanary two(size + 8);
+      ElementCall with2(EBOPT_FACES, iface, ncol, 2);
+      ASSERT_EQ(with2.run_into(r.element->routine, two.data()), 0);
+      EXPECT_EQ(with2.ipt, r.row) << r.element->name;
+      EXPECT_EQ(two.written(), range(0, size)) << r.element->name << " iface " << iface;
+      for (std::size_t i = 0; i < size; ++i)
+        EXPECT_EQ(two[i], r.table[i]) << r.element->name << " entry " << i;
+
+      IntCanary three(size + 8);
+      ElementCall with3(EBOPT_FACES, iface, ncol, 3);
+      ASSERT_EQ(with3.run_into(r.element->routine, three.data()), 0);
+      EXPECT_EQ(with3.ipt, r.row) << r.element->name;
+      const std::size_t zeroed = iface == 0 ? 0 : 2 * static_cast<std::size_t>(ncol * 3);
+      EXPECT_EQ(three.written(), range(0, zeroed)) << r.element->name << " iface " << iface;
+      for (std::size_t i = 0; i < zeroed; ++i) EXPECT_EQ(three[i], 0) << i;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Option 6: zero flags, ncol of them or one per node.
+
+TEST(SolidFlags, AreZeroIntegers) {
+  struct Case {
+    const ElementUnderTest *element;
+    int ncol;
+    std::size_t written;
+  };
+  const Case cases[] = {
+      {&kTet4, 3, 3},       {&kTet4, 7, 7},        {&kTet10, 2, 10},     {&kTet10, 12, 10},
+      {&kWedge6, 3, 3},     {&kWedge15, 3, 15},
+      {&kPyramid5, 3, 3},   {&kPyramid5, 13, 13},  {&kPyramid5, 17, 17},
+      {&kPyramid13, 3, 3},  {&kPyramid13, 13, 13}, {&kPyramid13, 17, 17},
+      {&kHex8, 5, 5},       {&kHex8, 8, 8},        {&kHex20, 3, 20},     {&kHex20, 24, 20},
+  };
+  for (const Case &c : cases) {
+    IntCanary flags(30);
+    ElementCall a(EBOPT_FLAGS, 0, c.ncol, 1);
+    a.at(0.0, 0.0, 0.0);
+    ASSERT_EQ(a.run_into(c.element->routine, flags.as_doubles()), 0);
+    EXPECT_EQ(flags.written(), range(0, c.written)) << c.element->name << " ncol " << c.ncol;
+    for (std::size_t i = 0; i < c.written; ++i) EXPECT_EQ(flags[i], 0) << i;
+  }
+}
+
+// With a face or an edge selected, ldres x ncol entries are zeroed for the
+// integer options too before they are answered (option 5's row length
+// still goes into ipt; with leading dimension 3 no table follows).
+TEST(SolidOptions, FaceSelectorZeroesForTheIntegerOptionsToo) {
+  struct Case {
+    const ElementUnderTest *element;
+    int iopt, iface, ncol, ldres;
+    int ipt;  // on return
+  };
+  const Case cases[] = {
+      {&kWedge15, EBOPT_FLAGS, 1, 12, 3, 0},
+      {&kWedge6, EBOPT_FACES, -2, 4, 3, 4},
+      {&kPyramid13, EBOPT_FLAGS, 2, 13, 3, 0},
+      {&kPyramid5, EBOPT_FACES, -4, 5, 3, 4},
+  };
+  for (const Case &c : cases) {
+    ElementCall a(c.iopt, c.iface, c.ncol, c.ldres);
+    ASSERT_EQ(a.run(c.element->routine), 0) << c.element->name;
+    EXPECT_EQ(a.ipt, c.ipt);
+    const std::size_t zeroed = static_cast<std::size_t>(c.ncol * c.ldres);
+    EXPECT_EQ(a.res.written(), range(0, zeroed)) << c.element->name;
+    for (std::size_t i = 0; i < zeroed; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The face/edge selector.
+
+struct SelectorRow {
+  const ElementUnderTest *element;
+  std::vector<int> bad;   // outside -edges .. faces
+  std::vector<int> ends;  // -edges and faces themselves
+  const ElementUnderTest *bar;
+};
+
+const std::vector<SelectorRow> &selector_rows() {
+  static const std::vector<SelectorRow> rows = {
+      {&kTet4, {5, -7, 100}, {4, -6}, &kBar2},
+      {&kTet10, {5, -7, 100}, {4, -6}, &kBar3},
+      {&kWedge6, {6, -10}, {5, -9}, &kBar2},
+      {&kWedge15, {6, -10}, {5, -9}, &kBar3},
+      {&kPyramid5, {6, -9}, {5, -8}, &kBar2},
+      {&kPyramid13, {6, -9}, {5, -8}, &kBar3},
+      {&kHex8, {7, -13, 100}, {6, -12}, &kBar2},
+      {&kHex20, {7, -13, 100}, {6, -12}, &kBar3},
+  };
+  return rows;
+}
+
+// Reported once ("INVALID NUMBER OF FACE OR EDGE"); on "go on" with the value
+// still out of range the call stops, having written nothing.
+TEST(SolidSelector, OutOfRangeIsReportedAndNothingWritten) {
+  for (const SelectorRow &r : selector_rows()) {
+    const ElementUnderTest &e = *r.element;
+    for (int bad : r.bad) {
+      RecordingHandler aborts;
+      ElementCall a(EBOPT_SHAPE, bad, e.nodes, 1);
+      a.ipt = 1;
+      EXPECT_EQ(a.run(e.routine, aborts.context()), 1) << e.name << " " << bad;
+      ASSERT_EQ(aborts.reports().size(), 1u);
+      EXPECT_EQ(aborts.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
+      EXPECT_EQ(aborts.reports()[0].length, 30);
+      EXPECT_EQ(aborts.reports()[0].value, bad);
+      EXPECT_EQ(aborts.reports()[0].address, &a.iface);
+      EXPECT_EQ(aborts.reports()[0].context, aborts.context());
+      EXPECT_TRUE(a.res.all_untouched()) << e.name;
+      EXPECT_EQ(a.xi[0], 0.2);
+      EXPECT_EQ(a.wgt, -9.0);
+
+      RecordingHandler leaves;
+      leaves.answer_always(0);
+      ElementCall b(EBOPT_SHAPE, bad, e.nodes, 1);
+      b.ipt = 1;
+      EXPECT_EQ(b.run(e.routine, leaves.context()), 1) << e.name << " " << bad;
+      EXPECT_EQ(leaves.reports().size(), 1u);
+      EXPECT_TRUE(b.res.all_untouched()) << e.name;
+      EXPECT_EQ(b.xi[0], 0.2);
+      EXPECT_EQ(b.wgt, -9.0);
+    }
+    for (int end : r.ends) {
+      RecordingHandler none;
+      ElementCall a(EBOPT_SHAPE, end, e.nodes, 1);
+      EXPECT_EQ(a.run(e.routine, none.context()), 0) << e.name << " " << end;
+      EXPECT_TRUE(none.reports().empty());
+    }
+  }
+}
+
+// A value corrected in place is used without a second report: the element
+// itself (its point looked up), edge 1 (the bar, whose node 1 is the
+// element's node 1), or face 2 (as a call that asked for face 2).
+TEST(SolidSelector, CorrectedInPlaceIsEvaluatedWithoutASecondReport) {
+  for (const SelectorRow &r : selector_rows()) {
+    const ElementUnderTest &e = *r.element;
+    const int bad = r.bad[0];
+    const std::size_t nodes = static_cast<std::size_t>(e.nodes);
+
+    RecordingHandler to_element;
+    to_element.then(Answer{0, 0});
+    ElementCall a(EBOPT_SHAPE, bad, e.nodes, 1);
+    a.ipt = 1;
+    EXPECT_EQ(a.run(e.routine, to_element.context()), 0) << e.name;
+    EXPECT_EQ(to_element.reports().size(), 1u);
+    EXPECT_EQ(a.iface, 0);
+    EXPECT_EQ(a.wgt, own_point(e, 1).wgt) << e.name;
+    EXPECT_EQ(a.res.written(), range(0, nodes)) << e.name;
+
+    RecordingHandler to_edge;
+    to_edge.then(Answer{0, -1});
+    ElementCall b(EBOPT_SHAPE, bad, e.nodes, 1);
+    b.at(0.1, 0.2, 0.4);
+    EXPECT_EQ(b.run(e.routine, to_edge.context()), 0) << e.name;
+    EXPECT_EQ(to_edge.reports().size(), 1u);
+    EXPECT_EQ(b.iface, -1);
+    EXPECT_EQ(b.res.written(), range(0, nodes)) << e.name;
+    // node 1 of edge 1 is the bar's node 1, at the bar coordinate 0.1
+    EXPECT_NEAR(b.res[0], r.bar == &kBar2 ? 0.45 : -0.045, 1e-16) << e.name;
+    EXPECT_TRUE(same_bits(b.res[0], evaluate(r.bar->routine, EBOPT_SHAPE, 0, r.bar->nodes, 1, 0, {0.1})[0]));
+
+    RecordingHandler to_face;
+    to_face.then(Answer{0, 2});
+    ElementCall c(EBOPT_SHAPE, bad, e.nodes, 2);
+    c.at(0.2, 0.3, 0.0);
+    EXPECT_EQ(c.run(e.routine, to_face.context()), 0) << e.name;
+    EXPECT_EQ(to_face.reports().size(), 1u);
+    EXPECT_EQ(c.iface, 2);
+    const auto face2 = evaluate(e.routine, EBOPT_SHAPE, 2, e.nodes, 2, 0, {0.2, 0.3});
+    EXPECT_EQ(c.res.written(), range(0, 2 * nodes)) << e.name;
+    for (std::size_t i = 0; i < 2 * nodes; ++i)
+      EXPECT_TRUE(same_bits(c.res[i], face2[i])) << e.name << " entry " << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Invalid options.
+
+struct InvalidOptionRow {
+  const ElementUnderTest *element;
+  std::vector<int> options;
+  const char *message;
+  int face;
+};
+
+// Reported with the routine's own message, status as the error routine
+// answers. For the element the point lookup comes first (xi and wgt are
+// point 2's, res untouched); for a face the zeroing of ldres x ncol does
+// (xi and wgt untouched).
+TEST(SolidOptions, InvalidOptionAfterLookupOrZeroing) {
+  const InvalidOptionRow rows[] = {
+      {&kTet4, {0, 4, 8, -1}, "INVALID NUMBER OF OPTION", 2},
+      {&kTet10, {0, 4, 8, -1}, "INVALID NUMBER OF OPTION", 2},
+      {&kWedge6, {0, 4, 8}, "INVALID NUMBER OF OPTION", 2},
+      {&kWedge15, {0, 8, -1}, "INVALID NUMBER OF OPTION", 2},
+      {&kPyramid5, {0, 4, 8, -1}, "INVALID NUMBER OF OPTION", 3},
+      {&kPyramid13, {0, 4, 8, -1}, "INVALID NUMBER OF OPTION", 3},
+      {&kHex8, {0, 4, 8, -1}, "INVALID OPTION NUMBER", 2},
+      {&kHex20, {0, 8, -3}, "INVALID NUMBER OF OPTION", 2},
+  };
+  for (const InvalidOptionRow &r : rows) {
+    const ElementUnderTest &e = *r.element;
+    const LookedUp point2 = own_point(e, 2);
+    for (int option : r.options) {
+      for (int answer : {0, 1}) {
+        RecordingHandler element_handler;
+        element_handler.answer_always(answer);
+        ElementCall element(option, 0, e.nodes, 2);
+        element.ipt = 2;
+        EXPECT_EQ(element.run(e.routine, element_handler.context()), answer);
+        ASSERT_EQ(element_handler.reports().size(), 1u);
+        const ErrorReport &report = element_handler.reports()[0];
+        EXPECT_EQ(report.text, r.message) << e.name;
+        EXPECT_EQ(report.length, static_cast<int>(std::string(r.message).size()));
+        EXPECT_EQ(report.value, option);
+        EXPECT_EQ(report.address, &element.iopt);
+        EXPECT_EQ(report.context, element_handler.context());
+        EXPECT_TRUE(element.res.all_untouched()) << e.name << " option " << option;
+        EXPECT_EQ(element.xi, point2.xi) << "the point lookup comes first";
+        EXPECT_EQ(element.wgt, point2.wgt);
+
+        RecordingHandler face_handler;
+        face_handler.answer_always(answer);
+        ElementCall face(option, r.face, e.nodes, 2);
+        face.ipt = 1;
+        EXPECT_EQ(face.run(e.routine, face_handler.context()), answer);
+        EXPECT_EQ(face_handler.reports().size(), 1u);
+        EXPECT_EQ(face.xi[0], 0.2);
+        EXPECT_EQ(face.wgt, -9.0);
+        const std::size_t zeroed = static_cast<std::size_t>(2 * e.nodes);
+        EXPECT_EQ(face.res.written(), range(0, zeroed)) << e.name << " option " << option;
+        for (std::size_t i = 0; i < zeroed; ++i) EXPECT_EQ(face.res[i], 0.0);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An abort two routines down.
+
+// A point number beyond the bar's table, on an edge: reported once, by the
+// bar, with the caller's own point number and errctx; the call returns 1
+// and the zeroing of ldres x ncol is all that was written.
+TEST(SolidAborts, NestedAbortIsPassedUp) {
+  struct Case {
+    const ElementUnderTest *element;
+    int iopt, iface, ipt, ncol, ldres;
+  };
+  const Case cases[] = {
+      {&kTet10, EBOPT_SHAPE, -1, 9, 10, 3},      // ebba3 has 6 points
+      {&kTet4, EBOPT_DERIV, -6, 4, 10, 3},       // ebba2 has 3 points
+      {&kTet10, EBOPT_LOWER, -2, 5, 10, 3},      // ebte4's edge, then ebba2
+      {&kWedge15, EBOPT_LOWER, -1, 4, 15, 1},    // ebwe6's edge, then ebba2
+      {&kPyramid13, EBOPT_LOWER, -3, 4, 13, 1},  // ebpy5's edge, then ebba2
+      {&kHex8, EBOPT_SHAPE, -4, 4, 20, 1},
+      {&kHex8, EBOPT_DERIV, -9, -1, 20, 1},
+      {&kHex20, EBOPT_SHAPE, -6, 7, 20, 1},
+      {&kHex20, EBOPT_LOWER, -6, 4, 20, 1},      // ebhe8's edge, then ebba2
+  };
+  for (const Case &c : cases) {
+    RecordingHandler handler;
+    const std::size_t zeroed = static_cast<std::size_t>(c.ncol * c.ldres);
+    ElementCall a(c.iopt, c.iface, c.ncol, c.ldres, zeroed + 2);
+    a.ipt = c.ipt;
+    EXPECT_EQ(a.run(c.element->routine, handler.context()), 1) << c.element->name;
+    ASSERT_EQ(handler.reports().size(), 1u) << "reported once, by the bar";
+    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
+    EXPECT_EQ(handler.reports()[0].value, c.ipt);
+    EXPECT_EQ(handler.reports()[0].address, &a.ipt);
+    EXPECT_EQ(handler.reports()[0].context, handler.context());
+    EXPECT_EQ(a.res.written(), range(0, zeroed)) << c.element->name << " iface " << c.iface;
+    for (std::size_t i = 0; i < zeroed; ++i) EXPECT_EQ(a.res[i], 0.0) << "the zeroing stays";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Option 7 of the quadratic solids.
+
+// On the element: the quadratic routine looks its own point up, and the
+// linear sibling's values at that point (with its extras for ncol 9 or 11
+// on the hexahedron) land consecutively, nothing else written.
+TEST(SolidLower, QuadraticGivesTheLinearValuesConsecutively) {
+  struct Case {
+    const ElementUnderTest *quadratic;
+    const ElementUnderTest *linear;
+    int ipt;
+    int ncol;
+    std::size_t written;
+    std::vector<double> point;  // xi, eta, zeta, wgt as stored; NaN: not stated
+  };
+  const double unstated = std::nan("");
+  const double c = 0.7587869106393281;
+  const Case cases[] = {
+      {&kWedge15, &kWedge6, 8, 15, 6,
+       {0.1666666666666667, unstated, -0.7745966692414834, 0.09259259259259259}},
+      {&kPyramid13, &kPyramid5, 7, 13, 5, {}},
+      {&kPyramid13, &kPyramid5, 27, 13, 5, {}},  // above the apex
+      {&kHex20, &kHex8, 18, 20, 8, {c, -c, c, 0.335180055401662}},
+      {&kHex20, &kHex8, 18, 9, 9, {c, -c, c, 0.335180055401662}},
+      {&kHex20, &kHex8, 18, 11, 11, {c, -c, c, 0.335180055401662}},
+  };
+  for (const Case &t : cases) {
+    ElementCall a(EBOPT_LOWER, 0, t.ncol, 3, 70);
+    a.ipt = t.ipt;
+    ASSERT_EQ(a.run(t.quadratic->routine), 0) << t.quadratic->name;
+    const LookedUp own = own_point(*t.quadratic, t.ipt);
+    EXPECT_EQ(a.xi, own.xi) << t.quadratic->name << " point " << t.ipt;
+    EXPECT_EQ(a.wgt, own.wgt);
+    for (std::size_t k = 0; k < t.point.size(); ++k) {
+      if (std::isnan(t.point[k])) continue;
+      EXPECT_EQ(k < 3 ? a.xi[k] : a.wgt, t.point[k]) << t.quadratic->name << " " << k;
+    }
+    const auto linear = evaluate(t.linear->routine, EBOPT_SHAPE, 0, t.ncol, 1, 0,
+                                 {a.xi[0], a.xi[1], a.xi[2]});
+    EXPECT_EQ(a.res.written(), range(0, t.written)) << t.quadratic->name << " ncol " << t.ncol;
+    for (std::size_t j = 0; j < t.written; ++j)
+      EXPECT_TRUE(same_bits(a.res[j], linear[j])) << t.quadratic->name << " " << j;
+  }
+}
+
+// On a face or an edge: the linear sibling's face or edge, so the lower
+// routine's values (at its own point when ipt is given, which it also
+// leaves in xi and wgt) land at the linear element's node positions with
+// leading dimension 1, the rest of ldres x ncol zero.
+TEST(SolidLower, QuadraticFaceAndEdgeAtTheLinearNodesWithStrideOne) {
+  struct Case {
+    const ElementUnderTest *quadratic;
+    int selector;
+    int ipt;
+    std::vector<int> nodes;
+    const ElementUnderTest *lower;
+    int lower_iface;
+    std::array<double, 3> xi;
+  };
+  const std::array<double, 3> inside = {0.2, 0.3, 0.4};
+  const std::array<double, 3> hex_xi = {0.35, -0.45, 0.9};
+  const Case cases[] = {
+      {&kWedge15, 1, 0, {1, 3, 2}, &kTri3, 1, inside},
+      {&kWedge15, 3, 4, {2, 3, 6, 5}, &kQuad4, 1, inside},
+      {&kWedge15, -5, 2, {2, 5}, &kBar2, 0, inside},
+      {&kPyramid13, 1, 3, {1, 4, 3, 2}, &kQuad4, 1, inside},
+      {&kPyramid13, 5, 0, {4, 1, 5}, &kTri3, 1, inside},
+      {&kPyramid13, -6, 2, {2, 5}, &kBar2, 0, inside},
+      {&kHex20, 4, 2, {3, 4, 8, 7}, &kQuad4, 0, hex_xi},
+      {&kHex20, 4, 0, {3, 4, 8, 7}, &kQuad4, 0, hex_xi},
+      {&kHex20, -3, 0, {3, 4}, &kBar2, 0, hex_xi},
+      {&kHex20, -12, 3, {8, 5}, &kBar2, 0, hex_xi},
+  };
+  for (const Case &c : cases) {
+    const int ncol = c.quadratic->nodes, ldres = 3;
+    const std::size_t size = static_cast<std::size_t>(ncol * ldres);
+    ElementCall a(EBOPT_LOWER, c.selector, ncol, ldres, size + 2);
+    a.xi = c.xi;
+    a.ipt = c.ipt;
+    ASSERT_EQ(a.run(c.quadratic->routine), 0) << c.quadratic->name;
+
+    ElementCall low(EBOPT_SHAPE, c.lower_iface, c.lower->nodes, 1);
+    low.xi = c.xi;
+    low.ipt = c.ipt;
+    ASSERT_EQ(low.run(c.lower->routine), 0);
+    EXPECT_EQ(a.xi, low.xi) << c.quadratic->name << " " << c.selector;
+    EXPECT_EQ(a.wgt, c.ipt == 0 ? -9.0 : low.wgt);
+    if (c.ipt != 0) {
+      EXPECT_NE(a.xi, c.xi) << "the lower routine's point";
+    }
+
+    std::vector<double> expected(size, 0.0);
+    for (std::size_t k = 0; k < c.nodes.size(); ++k) expected[c.nodes[k] - 1] = low.res[k];
+    EXPECT_EQ(a.res.written(), range(0, size)) << c.quadratic->name << " " << c.selector;
+    for (std::size_t i = 0; i < size; ++i)
+      EXPECT_TRUE(same_bits(a.res[i], expected[i]))
+          << c.quadratic->name << " " << c.selector << " entry " << i;
+  }
+}
+
+}  // namespace
