@@ -55,7 +55,7 @@ constexpr Point<2> kTri6Points[] = {
 
 // Natural coordinates of the nodes: the corners, then (6-node only) the
 // middles of edges 1-2, 2-3 and 3-1.
-constexpr double kTriangleNodes[6][2] = {
+constexpr double kTriNodes[6][2] = {
     {0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0},
     {0.5, 0.0}, {0.5, 0.5}, {0.0, 0.5},
 };
@@ -103,7 +103,7 @@ extern "C" int ebtr3(ZUNVEK_ELEMENT_ARGS) noexcept {
       write_two_rows(kTri3Derivatives, 3, c);
       return kDone;
     case EBOPT_NODES:
-      write_two_rows(kTriangleNodes, 3, c);
+      write_two_rows(kTriNodes, 3, c);
       return kDone;
     case EBOPT_FLAGS:
       kernel::zero_ints(c.ints(), *ncol);
@@ -159,7 +159,7 @@ extern "C" int ebtr6(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     }
     case EBOPT_NODES:
-      write_two_rows(kTriangleNodes, 6, c);
+      write_two_rows(kTriNodes, 6, c);
       return kDone;
     case EBOPT_FLAGS:
       // Six integers whatever ncol is.
