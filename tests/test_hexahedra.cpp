@@ -361,28 +361,8 @@ TEST(Hexahedra, FaceTablesByGeometry) {
   }
 }
 
-TEST(Hexahedra, EdgeRestrictionIsTheBar) {
-  for (const Hexahedron &h : hexahedra())
-    for (const auto &edge : h.edges)
-      for (double at : {-0.7, 0.15, 1.0}) expect_restriction_is_lower(h.element, h.bar, edge, {at});
-}
-
 // ---------------------------------------------------------------------------
 // Faces and edges through the lower routines.
-
-TEST(Hexahedra, EveryFaceAndEdgeDelegates) {
-  for (const Hexahedron &h : hexahedra()) {
-    for (int ldres : {3, 5}) {
-      const int ncol = h.element.nodes + 1;
-      for (std::size_t f = 0; f < h.faces.size(); ++f)
-        expect_delegation(h.element, static_cast<int>(f) + 1, h.quad, 1, h.faces[f],
-                          {0.3, -0.6}, ncol, ldres);
-      for (std::size_t e = 0; e < h.edges.size(); ++e)
-        expect_delegation(h.element, -static_cast<int>(e) - 1, h.bar, 0, h.edges[e],
-                          {-0.35}, ncol, ldres);
-    }
-  }
-}
 
 TEST(Hexahedra, FaceAndEdgeWriteNothingBeyondTheZeroing) {
   for (const Hexahedron &h : hexahedra()) {

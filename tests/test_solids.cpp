@@ -1,5 +1,6 @@
 // What the eight solid routines (tetrahedra, wedges, pyramids, hexahedra)
-// share, one row per routine: the face table of option 5, the zero flags of
+// share, one row per routine: the face table of option 5 and each face and
+// edge evaluated through its lower routine, the zero flags of
 // option 6, the face/edge selector's range and its correction, an invalid
 // option after the point lookup or the zeroing, an abort two routines down,
 // and option 7 of the quadratic routines (the linear sibling's values,
@@ -29,7 +30,9 @@ const ElementUnderTest kPyramid13{"ebpy13", ebpy13, 3, 13};
 const ElementUnderTest kHex8{"ebhe8", ebhe8, 3, 8};
 const ElementUnderTest kHex20{"ebhe20", ebhe20, 3, 20};
 const ElementUnderTest kTri3{"ebtr3", ebtr3, 2, 3};
+const ElementUnderTest kTri6{"ebtr6", ebtr6, 2, 6};
 const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
+const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
 const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
 const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
 
@@ -99,6 +102,115 @@ TEST(SolidFaceTables, WholeTableWithLeadingDimensionTwoOnly) {
       const std::size_t zeroed = iface == 0 ? 0 : 2 * static_cast<std::size_t>(ncol * 3);
       EXPECT_EQ(three.written(), range(0, zeroed)) << r.element->name << " iface " << iface;
       for (std::size_t i = 0; i < zeroed; ++i) EXPECT_EQ(three[i], 0) << i;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Faces and edges through the lower routines.
+
+struct TopologyRow {
+  const ElementUnderTest *element;
+  std::vector<const ElementUnderTest *> face_routines;  // face after face
+  const ElementUnderTest *bar;
+  std::vector<std::vector<int>> edges;  // ends, then (quadratic) the middle
+};
+
+const std::vector<TopologyRow> &topology_rows() {
+  static const std::vector<TopologyRow> rows = {
+      {&kTet4, {&kTri3, &kTri3, &kTri3, &kTri3}, &kBar2,
+       {{1, 2}, {2, 3}, {3, 1}, {1, 4}, {2, 4}, {3, 4}}},
+      {&kTet10, {&kTri6, &kTri6, &kTri6, &kTri6}, &kBar3,
+       {{1, 2, 5}, {2, 3, 6}, {3, 1, 7}, {1, 4, 8}, {2, 4, 9}, {3, 4, 10}}},
+      {&kWedge6, {&kTri3, &kQuad4, &kQuad4, &kQuad4, &kTri3}, &kBar2,
+       {{1, 2}, {2, 3}, {3, 1}, {1, 4}, {2, 5}, {3, 6}, {4, 5}, {5, 6}, {6, 4}}},
+      {&kWedge15, {&kTri6, &kQuad8, &kQuad8, &kQuad8, &kTri6}, &kBar3,
+       {{1, 2, 7}, {2, 3, 8}, {3, 1, 9}, {1, 4, 10}, {2, 5, 11}, {3, 6, 12},
+        {4, 5, 13}, {5, 6, 14}, {6, 4, 15}}},
+      {&kPyramid5, {&kQuad4, &kTri3, &kTri3, &kTri3, &kTri3}, &kBar2,
+       {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}},
+      {&kPyramid13, {&kQuad8, &kTri6, &kTri6, &kTri6, &kTri6}, &kBar3,
+       {{1, 2, 6}, {2, 3, 7}, {3, 4, 8}, {4, 1, 9}, {1, 5, 10}, {2, 5, 11},
+        {3, 5, 12}, {4, 5, 13}}},
+      {&kHex8, {&kQuad4, &kQuad4, &kQuad4, &kQuad4, &kQuad4, &kQuad4}, &kBar2,
+       {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 5}, {2, 6},
+        {3, 7}, {4, 8}, {5, 6}, {6, 7}, {7, 8}, {8, 5}}},
+      {&kHex20, {&kQuad8, &kQuad8, &kQuad8, &kQuad8, &kQuad8, &kQuad8}, &kBar3,
+       {{1, 2, 9}, {2, 3, 10}, {3, 4, 11}, {4, 1, 12}, {1, 5, 13}, {2, 6, 14},
+        {3, 7, 15}, {4, 8, 16}, {5, 6, 17}, {6, 7, 18}, {7, 8, 19}, {8, 5, 20}}},
+  };
+  return rows;
+}
+
+// The face's nodes: row `face` of the option-5 table, as many entries as
+// the face routine has nodes (the rest of the row is zero filler).
+std::vector<int> face_nodes(const TopologyRow &t, std::size_t face) {
+  for (const FaceTableRow &r : face_table_rows()) {
+    if (r.element != t.element) continue;
+    const auto first = r.table.begin() + static_cast<std::ptrdiff_t>(face) * r.row;
+    const int nodes = t.face_routines[face]->nodes;
+    for (int k = nodes; k < r.row; ++k)
+      EXPECT_EQ(first[k], 0) << t.element->name << " face " << face + 1 << " filler";
+    return {first, first + nodes};
+  }
+  ADD_FAILURE() << t.element->name << " has no face table row";
+  return {};
+}
+
+// Points of the lower elements, inside and (bars) at an end.
+const std::vector<std::vector<double>> kTrianglePoints = {
+    {0.2, 0.3}, {0.65, 0.1}, {0.6, 0.15}, {0.1, 0.05}};
+const std::vector<std::vector<double>> kQuadrilateralPoints = {
+    {0.3, -0.6}, {-0.9, 0.45}, {-0.85, 0.2}};
+const std::vector<std::vector<double>> kBarPoints = {
+    {0.3}, {-0.8}, {-0.7}, {0.15}, {1.0}, {0.2}, {0.9}, {-0.35}, {0.35}};
+
+const std::vector<std::vector<double>> &points_of(const ElementUnderTest &lower) {
+  if (lower.dim == 1) return kBarPoints;
+  return lower.nodes == 3 || lower.nodes == 6 ? kTrianglePoints : kQuadrilateralPoints;
+}
+
+// The element restricted to each face and edge is the lower routine at the
+// table's nodes (and zero at the others); an edge's middle node lies
+// midway between its ends.
+TEST(SolidFaces, RestrictionToEachFaceAndEdgeIsTheLowerRoutine) {
+  for (const TopologyRow &t : topology_rows()) {
+    for (std::size_t f = 0; f < t.face_routines.size(); ++f) {
+      const std::vector<int> nodes = face_nodes(t, f);
+      for (const auto &at : points_of(*t.face_routines[f]))
+        expect_restriction_is_lower(*t.element, *t.face_routines[f], nodes, at);
+    }
+    const auto node_xi = node_coordinates(*t.element);
+    for (std::size_t e = 0; e < t.edges.size(); ++e) {
+      const std::vector<int> &nodes = t.edges[e];
+      if (nodes.size() == 3) {
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_EQ(node_xi[(nodes[2] - 1) * 3 + c],
+                    (node_xi[(nodes[0] - 1) * 3 + c] + node_xi[(nodes[1] - 1) * 3 + c]) / 2)
+              << t.element->name << " middle node of edge " << e + 1;
+        }
+      }
+      for (const auto &at : points_of(*t.bar))
+        expect_restriction_is_lower(*t.element, *t.bar, nodes, at);
+    }
+  }
+}
+
+// Options 1 and 2 on each face and edge: the lower routine's rows at the
+// table's columns, bit for bit, every other entry of ncol x ldres zero.
+TEST(SolidFaces, EachFaceAndEdgeIsItsLowerRoutineScattered) {
+  for (const TopologyRow &t : topology_rows()) {
+    for (int extra : {0, 1, 2}) {
+      const int ncol = t.element->nodes + extra;
+      for (int ldres : {2, 3, 5}) {
+        for (std::size_t f = 0; f < t.face_routines.size(); ++f)
+          expect_delegation(*t.element, static_cast<int>(f + 1), *t.face_routines[f], 1,
+                            face_nodes(t, f), points_of(*t.face_routines[f])[0], ncol, ldres);
+        for (std::size_t e = 0; e < t.edges.size(); ++e)
+          for (double at : {0.3, -0.35, 0.35})
+            expect_delegation(*t.element, -static_cast<int>(e + 1), *t.bar, 0, t.edges[e],
+                              {at}, ncol, ldres);
+      }
     }
   }
 }

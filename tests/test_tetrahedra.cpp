@@ -295,36 +295,6 @@ TEST(Tetrahedra, TablesMatchTheGeometry) {
   }
 }
 
-// On every face and edge the element's functions are the lower routine's,
-// at points of the face or edge mapped through the table's nodes.
-TEST(Tetrahedra, RestrictionToFacesAndEdgesIsTheLowerElement) {
-  for (const Tetrahedron &tet : kTetrahedra) {
-    for (const auto &face : tet.faces)
-      for (const std::vector<double> &x :
-           {std::vector<double>{0.2, 0.3}, {0.6, 0.15}, {0.1, 0.05}})
-        expect_restriction_is_lower(tet.element, tet.face_routine, face, x);
-    for (const auto &edge : tet.edges)
-      for (double x : {-0.7, 0.2, 0.9})
-        expect_restriction_is_lower(tet.element, tet.bar, edge, {x});
-  }
-}
-
-// Options 1 and 2 on every face and edge: the lower routine's rows at the
-// table's columns, bit for bit, the rest of ncol x ldres zero.
-TEST(Tetrahedra, FacesAndEdgesDelegateToTheLowerRoutine) {
-  for (const Tetrahedron &tet : kTetrahedra) {
-    const int ncol = tet.element.nodes + 2;
-    for (int ldres : {2, 3}) {
-      for (std::size_t f = 0; f < tet.faces.size(); ++f)
-        expect_delegation(tet.element, static_cast<int>(f + 1), tet.face_routine, 1,
-                          tet.faces[f], {0.2, 0.3}, ncol, ldres);
-      for (std::size_t e = 0; e < tet.edges.size(); ++e)
-        expect_delegation(tet.element, -static_cast<int>(e + 1), tet.bar, 0,
-                          tet.edges[e], {0.35}, ncol, ldres);
-    }
-  }
-}
-
 TEST(Tetrahedra, StatedFaceAndEdgeValues) {
   struct Case {
     ElementRoutine routine;
