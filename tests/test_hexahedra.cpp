@@ -83,19 +83,15 @@ std::pair<std::vector<double>, double> point(ElementRoutine routine, int ipt) {
 // ---------------------------------------------------------------------------
 // Built-in points.
 
-struct Row {
-  double x, y, z, w;
-};
-
 // The 2 x 2 x 2 points at +-h: xi slowest, zeta fastest, + before -.
-void append_gauss_order(std::vector<Row> &rows, double h, double w) {
+void append_gauss_order(std::vector<StoredPoint> &rows, double h, double w) {
   for (double sx : {1.0, -1.0})
     for (double sy : {1.0, -1.0})
       for (double sz : {1.0, -1.0}) rows.push_back({sx * h, sy * h, sz * h, w});
 }
 
-std::vector<Row> expected_hex8_points() {
-  std::vector<Row> rows = {{0.0, 0.0, 0.0, 8.0}};
+std::vector<StoredPoint> expected_hex8_points() {
+  std::vector<StoredPoint> rows = {{0.0, 0.0, 0.0, 8.0}};
   append_gauss_order(rows, 0.5773502691896258, 1.0);
   const double toward[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
@@ -103,8 +99,8 @@ std::vector<Row> expected_hex8_points() {
   return rows;
 }
 
-std::vector<Row> expected_hex20_points() {
-  std::vector<Row> rows = {{0.0, 0.0, 0.0, 8.0}};
+std::vector<StoredPoint> expected_hex20_points() {
+  std::vector<StoredPoint> rows = {{0.0, 0.0, 0.0, 8.0}};
   append_gauss_order(rows, 0.5773502691896258, 1.0);
   const double b = 0.7958224257542215, wb = 0.8864265927977839;
   for (double s : {1.0, -1.0}) {
@@ -125,17 +121,8 @@ std::vector<Row> expected_hex20_points() {
 }
 
 TEST(Hexahedra, EveryStoredPointExactly) {
-  const std::pair<ElementRoutine, std::vector<Row>> tables[] = {
-      {ebhe8, expected_hex8_points()}, {ebhe20, expected_hex20_points()}};
-  for (const auto &[routine, rows] : tables) {
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      const auto [xi, w] = point(routine, static_cast<int>(k) + 1);
-      EXPECT_TRUE(same_bits(xi[0], rows[k].x) && same_bits(xi[1], rows[k].y) &&
-                  same_bits(xi[2], rows[k].z))
-          << "point " << k + 1 << ": " << xi[0] << " " << xi[1] << " " << xi[2];
-      EXPECT_TRUE(same_bits(w, rows[k].w)) << "point " << k + 1 << ": " << w;
-    }
-  }
+  expect_stored_points(kHex8, expected_hex8_points());
+  expect_stored_points(kHex20, expected_hex20_points());
   EXPECT_EQ(expected_hex8_points().size(), 17u);
   EXPECT_EQ(expected_hex20_points().size(), 50u);
 }

@@ -40,10 +40,6 @@ std::size_t entry(int row, int col, int ld) {
 // ---------------------------------------------------------------------------
 // Built-in points.
 
-struct StoredPoint {
-  double xi, eta, zeta, wgt;
-};
-
 constexpr double kH1 = 0.1531754163448146;
 constexpr double kH2 = 0.6372983346207416;
 
@@ -87,22 +83,10 @@ std::vector<StoredPoint> pyramid13_points() {
   return rows;
 }
 
-void expect_points(const ElementUnderTest &e, const std::vector<StoredPoint> &rows) {
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    Args a(EBOPT_SHAPE, 0, e.nodes, 1);
-    a.ipt = static_cast<int>(k + 1);
-    EXPECT_EQ(a.run(e.routine), 0);
-    EXPECT_EQ(a.xi[0], rows[k].xi) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[1], rows[k].eta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[2], rows[k].zeta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.wgt, rows[k].wgt) << e.name << " row " << k + 1;
-  }
-}
-
 TEST(Pyramids, EveryStoredPointExactly) {
   EXPECT_EQ(0.20000000298023224, double(0.2f));
-  expect_points(kPyramid5, pyramid5_points());
-  expect_points(kPyramid13, pyramid13_points());
+  expect_stored_points(kPyramid5, pyramid5_points());
+  expect_stored_points(kPyramid13, pyramid13_points());
 }
 
 // Over the reference pyramid, the integral of xi^a eta^b zeta^c is

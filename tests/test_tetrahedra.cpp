@@ -33,10 +33,6 @@ struct Request : ElementCall {
   }
 };
 
-struct StoredPoint {
-  double xi, eta, zeta, wgt;
-};
-
 constexpr double a = 0.1381966011250105;
 constexpr double b4 = 0.5854101966249685;   // 4-node table
 constexpr double b10 = 0.5854101966249684;  // 10-node table
@@ -102,26 +98,7 @@ std::vector<double> coordinates_of(const StoredPoint &pt) {
 // Built-in points.
 
 TEST(Tetrahedra, EveryStoredPointExactly) {
-  for (const Tetrahedron &tet : kTetrahedra) {
-    const auto &points = *tet.points;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      RecordingHandler handler;
-      DoubleCanary res(tet.element.nodes);
-      Request req;
-      req.ipt = static_cast<int>(k + 1);
-      req.ldres = 1;
-      ASSERT_EQ(req.run_into(tet.element.routine, res.data(), handler.context()), 0);
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_EQ(req.xi[0], points[k].xi) << tet.element.name << " point " << k + 1;
-      EXPECT_EQ(req.xi[1], points[k].eta) << tet.element.name << " point " << k + 1;
-      EXPECT_EQ(req.xi[2], points[k].zeta) << tet.element.name << " point " << k + 1;
-      EXPECT_EQ(req.wgt, points[k].wgt) << tet.element.name << " point " << k + 1;
-      // The values belong to the point just copied.
-      const auto at_point = shape_at(tet.element, coordinates_of(points[k]));
-      for (int j = 0; j < tet.element.nodes; ++j)
-        EXPECT_TRUE(same_bits(res[j], at_point[j])) << tet.element.name << " point " << k + 1;
-    }
-  }
+  for (const Tetrahedron &tet : kTetrahedra) expect_stored_points(tet.element, *tet.points);
 }
 
 double factorial(int n) { return n <= 1 ? 1.0 : n * factorial(n - 1); }

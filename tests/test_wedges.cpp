@@ -30,10 +30,6 @@ using Args = ElementCall;
 // ---------------------------------------------------------------------------
 // Built-in points.
 
-struct StoredPoint {
-  double xi, eta, zeta, wgt;
-};
-
 constexpr double kThird = 0.3333333333333333;
 constexpr double kSixth = 0.16666666666666666;
 constexpr double kTwoThirds = 0.6666666666666666;
@@ -77,21 +73,9 @@ std::vector<StoredPoint> wedge15_points() {
   return rows;
 }
 
-void expect_points(const ElementUnderTest &e, const std::vector<StoredPoint> &rows) {
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    Args a(EBOPT_SHAPE, 0, e.nodes, 1);
-    a.ipt = static_cast<int>(k + 1);
-    EXPECT_EQ(a.run(e.routine), 0);
-    EXPECT_EQ(a.xi[0], rows[k].xi) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[1], rows[k].eta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[2], rows[k].zeta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.wgt, rows[k].wgt) << e.name << " row " << k + 1;
-  }
-}
-
 TEST(Wedges, EveryStoredPointExactly) {
-  expect_points(kWedge6, std::vector<StoredPoint>(std::begin(kWedge6Points), std::end(kWedge6Points)));
-  expect_points(kWedge15, wedge15_points());
+  expect_stored_points(kWedge6, std::vector<StoredPoint>(std::begin(kWedge6Points), std::end(kWedge6Points)));
+  expect_stored_points(kWedge15, wedge15_points());
 }
 
 // Independently of the decimals above: each rule integrates over the
