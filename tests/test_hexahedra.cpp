@@ -448,9 +448,6 @@ TEST(Hexahedra, Hex8LowerOnAnEdgeIsTheBarsInvalidOption) {
 }
 
 // ---------------------------------------------------------------------------
-// Integer options.
-
-// ---------------------------------------------------------------------------
 // ebhe20's lower-order and Gauss-point functions.
 
 TEST(Hexahedra, GaussPointFunctionsAreKroneckerAtTheGaussPoints) {
@@ -504,35 +501,6 @@ TEST(Hexahedra, GaussPointFunctionsOnAFaceUseXiAfterTheZeroing) {
   EXPECT_TRUE(res.untouched(40));
   EXPECT_EQ(a.xi[0], 0.3);
   EXPECT_EQ(a.wgt, -99.0);
-}
-
-// ---------------------------------------------------------------------------
-// Errors and aborts.
-
-TEST(Hexahedra, PointBeyondTheTableStopsWithoutWriting) {
-  struct Case {
-    ElementRoutine routine;
-    int ipt;
-  };
-  const Case cases[] = {{ebhe8, 18}, {ebhe8, -1}, {ebhe20, 51}, {ebhe20, -2}};
-  for (const Case &t : cases) {
-    for (int option : {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_NODES}) {
-      RecordingHandler handler;
-      Args a;
-      a.iopt = option;
-      a.ipt = t.ipt;
-      a.xi = {0.1, 0.2, 0.3};
-      DoubleCanary res(60);
-      EXPECT_EQ(a.run_into(t.routine, res.data(), handler.context()), 1) << t.ipt;
-      EXPECT_TRUE(handler.reports().empty()) << "not reported";
-      EXPECT_TRUE(res.all_untouched());
-      EXPECT_EQ(a.xi[0], 0.1);
-      EXPECT_EQ(a.wgt, -99.0);
-    }
-  }
-  // The last rows are in the table.
-  EXPECT_EQ(point(ebhe8, 17).first, (std::vector<double>{-0.1, 0.1, 0.1}));
-  EXPECT_EQ(point(ebhe20, 50).second, 0.1714677640603566);
 }
 
 }  // namespace

@@ -128,35 +128,6 @@ TEST(Pyramids, RulesIntegrateTheirMonomials) {
   }
 }
 
-// The linear pyramid ignores point numbers outside 1..11: xi and wgt keep
-// their values and the functions are evaluated there. The quadratic one
-// stops at once beyond its 33 rows, unreported, writing nothing.
-TEST(Pyramids, PointNumbersBeyondTheTables) {
-  for (int ipt : {12, -1, 1000}) {
-    RecordingHandler handler;
-    Args a(EBOPT_SHAPE, 0, 5, 1);
-    a.ipt = ipt;
-    EXPECT_EQ(a.run(ebpy5, handler.context()), 0);
-    EXPECT_TRUE(handler.reports().empty());
-    EXPECT_EQ(a.xi[0], 0.1);
-    EXPECT_EQ(a.xi[2], 0.4);
-    EXPECT_EQ(a.wgt, -9.0);
-    EXPECT_NEAR(a.res[0], 3.0 / 16, 1e-16);
-  }
-  for (int ipt : {34, -1}) {
-    for (int option : {int{EBOPT_SHAPE}, int{EBOPT_DERIV}, int{EBOPT_LOWER}, 4}) {
-      RecordingHandler handler;
-      Args a(option, 0, 13, 3);
-      a.ipt = ipt;
-      EXPECT_EQ(a.run(ebpy13, handler.context()), 1) << ipt;
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_TRUE(a.res.all_untouched());
-      EXPECT_EQ(a.xi[0], 0.1);
-      EXPECT_EQ(a.wgt, -9.0);
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------
 // The element's functions away from the apex.
 

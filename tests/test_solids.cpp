@@ -1,5 +1,6 @@
 // What the eight solid routines (tetrahedra, wedges, pyramids, hexahedra)
-// share, one row per routine: the face table of option 5 and each face and
+// share, one row per routine: point numbers beyond the built-in table,
+// the face table of option 5 and each face and
 // edge evaluated through its lower routine, the zero flags of
 // option 6, the face/edge selector's range and its correction, an invalid
 // option after the point lookup or the zeroing, an abort two routines down,
@@ -46,6 +47,62 @@ LookedUp own_point(const ElementUnderTest &e, int ipt) {
   a.ipt = ipt;
   EXPECT_EQ(a.run(e.routine), 0) << e.name << " point " << ipt;
   return {a.xi, a.wgt};
+}
+
+// ---------------------------------------------------------------------------
+// Point numbers beyond the built-in table.
+
+// The linear tetrahedron and pyramid ignore them: unreported, xi and wgt
+// keep their values and the functions are evaluated at xi. The others stop
+// at once with status 1, unreported, writing nothing, whatever the option.
+// The table's last row is still a point.
+TEST(SolidPoints, NumbersBeyondTheTable) {
+  struct Case {
+    const ElementUnderTest *element;
+    int last;  // rows in the table
+    std::vector<int> beyond;
+    bool ignored;
+    std::vector<int> options;
+    double first_value;  // N1 at (0.1, 0.2, 0.4) where ignored
+  };
+  const Case cases[] = {
+      {&kTet4, 11, {12, -1}, true, {EBOPT_SHAPE}, 0.3},
+      {&kTet10, 26, {27, -1}, false, {EBOPT_SHAPE, EBOPT_NODES, EBOPT_FLAGS}, 0.0},
+      {&kWedge6, 15, {16, -1}, false, {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_LOWER}, 0.0},
+      {&kWedge15, 34, {35, -3}, false, {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_LOWER}, 0.0},
+      {&kPyramid5, 11, {12, -1, 1000}, true, {EBOPT_SHAPE}, 3.0 / 16},
+      {&kPyramid13, 33, {34, -1}, false, {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_LOWER, 4}, 0.0},
+      {&kHex8, 17, {18, -1}, false, {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_NODES}, 0.0},
+      {&kHex20, 50, {51, -2}, false, {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_NODES}, 0.0},
+  };
+  for (const Case &c : cases) {
+    const ElementUnderTest &e = *c.element;
+    for (int ipt : c.beyond) {
+      for (int option : c.options) {
+        RecordingHandler handler;
+        ElementCall a(option, 0, e.nodes, 3);
+        a.at(0.1, 0.2, 0.4);
+        a.ipt = ipt;
+        EXPECT_EQ(a.run(e.routine, handler.context()), c.ignored ? 0 : 1)
+            << e.name << " point " << ipt << " option " << option;
+        EXPECT_TRUE(handler.reports().empty()) << "not reported";
+        EXPECT_EQ(a.xi, (std::array<double, 3>{0.1, 0.2, 0.4}));
+        EXPECT_EQ(a.wgt, -9.0);
+        if (c.ignored) {
+          const auto at_xi = evaluate(e.routine, option, 0, e.nodes, 3, 0, {0.1, 0.2, 0.4});
+          for (std::size_t j = 0; j < static_cast<std::size_t>(e.nodes); ++j)
+            EXPECT_TRUE(same_bits(a.res[3 * j], at_xi[3 * j])) << e.name << " N" << j + 1;
+          EXPECT_NEAR(a.res[0], c.first_value, 1e-16) << e.name;
+        } else {
+          EXPECT_TRUE(a.res.all_untouched()) << e.name << " point " << ipt;
+        }
+      }
+    }
+    ElementCall last(EBOPT_SHAPE, 0, e.nodes, 1);
+    last.ipt = c.last;
+    EXPECT_EQ(last.run(e.routine), 0) << e.name;
+    EXPECT_NE(last.wgt, -9.0) << e.name << " row " << c.last;
+  }
 }
 
 // ---------------------------------------------------------------------------

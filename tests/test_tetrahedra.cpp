@@ -323,9 +323,6 @@ TEST(Tetrahedra, FaceAndEdgePointsAreTheLowerRoutines) {
 }
 
 // ---------------------------------------------------------------------------
-// Integer options.
-
-// ---------------------------------------------------------------------------
 // The lower interpolation.
 
 TEST(Tetrahedra, LinearLowerIsTheConstant) {
@@ -473,37 +470,6 @@ TEST(Tetrahedra, SelectorCorrectedToAFace) {
   EXPECT_EQ(res[0], (1.0 - 0.2) - 0.3);
   EXPECT_EQ(res[2], 0.2);
   EXPECT_EQ(res[6], 0.3);
-}
-
-TEST(Tetrahedra, PointNumbersBeyondTheTable) {
-  for (int bad : {12, -1}) {
-    // The 4-node routine ignores them: xi as given, wgt unwritten.
-    RecordingHandler handler;
-    DoubleCanary res(4);
-    Request req;
-    req.ipt = bad;
-    req.ldres = 1;
-    ASSERT_EQ(req.run_into(ebte4, res.data(), handler.context()), 0);
-    EXPECT_TRUE(handler.reports().empty());
-    EXPECT_EQ(req.wgt, kUnset);
-    EXPECT_EQ(res[1], 0.1);
-  }
-  for (int bad : {27, -1}) {
-    // The 10-node routine does not test them: status 1, nothing written,
-    // for options that read the point and for those that do not.
-    for (int iopt : {EBOPT_SHAPE, EBOPT_NODES, EBOPT_FLAGS}) {
-      RecordingHandler handler;
-      DoubleCanary res(30);
-      Request req;
-      req.iopt = iopt;
-      req.ipt = bad;
-      EXPECT_EQ(req.run_into(ebte10, res.data(), handler.context()), 1);
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_TRUE(res.all_untouched());
-      EXPECT_EQ(req.xi[0], 0.1);
-      EXPECT_EQ(req.wgt, kUnset);
-    }
-  }
 }
 
 }  // namespace

@@ -113,26 +113,6 @@ TEST(Wedges, RulesIntegrateTheirMonomials) {
   }
 }
 
-TEST(Wedges, PointNumbersBeyondTheTablesStopWithoutWriting) {
-  struct Case {
-    const ElementUnderTest *element;
-    int ipt;
-  };
-  for (const Case &c : {Case{&kWedge6, 16}, Case{&kWedge6, -1}, Case{&kWedge15, 35},
-                        Case{&kWedge15, -3}}) {
-    for (int option : {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_LOWER}) {
-      RecordingHandler handler;
-      Args a(option, 0, c.element->nodes, 3);
-      a.ipt = c.ipt;
-      EXPECT_EQ(a.run(c.element->routine, handler.context()), 1) << c.element->name << c.ipt;
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_TRUE(a.res.all_untouched());
-      EXPECT_EQ(a.xi[0], 0.2);
-      EXPECT_EQ(a.wgt, -9.0);
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------
 // The element's functions.
 
