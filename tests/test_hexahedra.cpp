@@ -385,25 +385,6 @@ TEST(Hexahedra, StatedFaceAndEdgeValues) {
   }
 }
 
-TEST(Hexahedra, FacePointNumbersAreTheQuadrilateralsOwn) {
-  for (const Hexahedron &h : hexahedra()) {
-    Args a;
-    a.iface = 2;
-    a.ipt = 3;  // (g, -g) in both quadrilaterals
-    a.ncol = h.element.nodes;
-    std::vector<double> res(20);
-    ASSERT_EQ(a.run_into(h.element.routine, res.data()), 0);
-    EXPECT_EQ(a.xi[0], 0.5773502691896258);
-    EXPECT_EQ(a.xi[1], -0.5773502691896258);
-    EXPECT_EQ(a.xi[2], 0.0);
-    EXPECT_EQ(a.wgt, 1.0);
-    const auto low = evaluate(h.quad.routine, EBOPT_SHAPE, 1, h.quad.nodes, 1, 0,
-                              {a.xi[0], a.xi[1]});
-    for (std::size_t k = 0; k < h.faces[1].size(); ++k)
-      EXPECT_TRUE(same_bits(res[h.faces[1][k] - 1], low[k]));
-  }
-}
-
 TEST(Hexahedra, FaceNodeCoordinatesGoStraightIntoRes) {
   for (const Hexahedron &h : hexahedra()) {
     Args a;

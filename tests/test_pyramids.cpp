@@ -403,27 +403,6 @@ TEST(PyramidFaces, StatedQuadraticTriangleFace) {
   EXPECT_EQ(a.xi[2], 0.4) << "a face reads only its own two coordinates";
 }
 
-// A point number on a face or an edge numbers the lower routine's points.
-TEST(PyramidFaces, PointNumberGoesToTheLowerRoutine) {
-  Args face(EBOPT_SHAPE, 1, 13, 1);
-  face.ipt = 2;
-  ASSERT_EQ(face.run(ebpy13), 0);
-  const double g = 0.5773502691896258;  // ebqu8's own
-  EXPECT_EQ(face.xi[0], -g);
-  EXPECT_EQ(face.xi[1], -g);
-  EXPECT_EQ(face.xi[2], 0.4);
-  EXPECT_EQ(face.wgt, 1.0);
-
-  Args edge(EBOPT_DERIV, -6, 5, 3);
-  edge.ipt = 3;
-  ASSERT_EQ(edge.run(ebpy5), 0);
-  EXPECT_EQ(edge.xi[0], 0.5773502691896258);
-  EXPECT_EQ(edge.wgt, 1.0);
-  EXPECT_EQ(edge.res[entry(1, 2, 3)], -0.5);
-  EXPECT_EQ(edge.res[entry(1, 5, 3)], 0.5);
-  EXPECT_EQ(edge.res.written(), range(0, 15));
-}
-
 // Option 3 with a face or an edge: the linear pyramid writes its own five
 // nodes after the zeroing; the quadratic one the face routine's own node
 // coordinates (leading dimension 2, straight into res), nothing on an edge.

@@ -1,12 +1,12 @@
 // What the eight solid routines (tetrahedra, wedges, pyramids, hexahedra)
-// share, one row per routine: point numbers beyond the built-in table,
-// the face table of option 5 and each face and
-// edge evaluated through its lower routine, the zero flags of
-// option 6, the face/edge selector's range and its correction, an invalid
-// option after the point lookup or the zeroing, an abort two routines down,
-// and option 7 of the quadratic routines (the linear sibling's values,
-// consecutively, on the element and on its faces and edges). What is
-// particular to one family stays in its own suite.
+// share, one row per routine: point numbers beyond the built-in table, the
+// face table of option 5, each face and edge evaluated through its lower
+// routine (a point number there being the lower routine's), the zero flags
+// of option 6, the face/edge selector's range and its correction, an
+// invalid option after the point lookup or the zeroing, an abort two
+// routines down, and option 7 of the quadratic routines (the linear
+// sibling's values, consecutively, on the element and on its faces and
+// edges). What is particular to one family stays in its own suite.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -269,6 +269,73 @@ TEST(SolidFaces, EachFaceAndEdgeIsItsLowerRoutineScattered) {
                               {at}, ncol, ldres);
       }
     }
+  }
+}
+
+const TopologyRow &topology_of(const ElementUnderTest &e) {
+  for (const TopologyRow &t : topology_rows())
+    if (t.element == &e) return t;
+  ADD_FAILURE() << e.name << " has no topology row";
+  return topology_rows()[0];
+}
+
+// A point number with a face or an edge selected numbers the lower
+// routine's points: the lower routine's lookup sets xi (its own
+// coordinates only) and wgt, and the values there are scattered as for xi
+// given. The stated entries are the lower routine's at that point.
+TEST(SolidFaces, PointNumberOnAFaceOrEdgeIsTheLowerRoutines) {
+  struct Case {
+    const ElementUnderTest *element;
+    int iopt, iface, ipt, ncol, ldres;
+    std::array<double, 3> xi;     // on entry
+    std::array<double, 3> xi_out;
+    double wgt;
+    std::vector<std::pair<std::size_t, double>> stated;  // res[i]
+  };
+  const double g = 0.5773502691896258;  // the quadrilaterals' and ebba2's own
+  const double sixth = 0.16666666666666666;
+  const Case cases[] = {
+      {&kTet4, EBOPT_SHAPE, 1, 2, 10, 3, {0.1, 0.2, 0.3}, {sixth, sixth, 0.3}, sixth, {}},
+      {&kTet10, EBOPT_SHAPE, -4, 4, 10, 3, {0.1, 0.2, 0.3},
+       {-0.774596669241483, 0.2, 0.3}, 0.555555555555556, {}},
+      {&kWedge15, EBOPT_SHAPE, 2, 2, 15, 1, {0.2, 0.3, 0.4}, {-g, -g, 0.4}, 1.0, {}},
+      // dN/dxi of ebba3 at 0 into nodes 1, 4, 10
+      {&kWedge15, EBOPT_DERIV, -4, 5, 15, 3, {0.2, 0.3, 0.4}, {0.0, 0.3, 0.4},
+       0.888888888888889, {{0, -0.5}, {9, 0.5}, {27, 0.0}}},
+      {&kPyramid13, EBOPT_SHAPE, 1, 2, 13, 1, {0.1, 0.2, 0.4}, {-g, -g, 0.4}, 1.0, {}},
+      // dN/dxi of ebba2 into nodes 2 and 5, row 1
+      {&kPyramid5, EBOPT_DERIV, -6, 3, 5, 3, {0.1, 0.2, 0.4}, {g, 0.2, 0.4}, 1.0,
+       {{3, -0.5}, {12, 0.5}}},
+      {&kHex8, EBOPT_SHAPE, 2, 3, 8, 1, {0.0, 0.0, 0.0}, {g, -g, 0.0}, 1.0, {}},
+      {&kHex20, EBOPT_SHAPE, 2, 3, 20, 1, {0.0, 0.0, 0.0}, {g, -g, 0.0}, 1.0, {}},
+  };
+  for (const Case &c : cases) {
+    const ElementUnderTest &e = *c.element;
+    const std::size_t size = static_cast<std::size_t>(c.ncol * c.ldres);
+    ElementCall a(c.iopt, c.iface, c.ncol, c.ldres, size + 2);
+    a.xi = c.xi;
+    a.ipt = c.ipt;
+    ASSERT_EQ(a.run(e.routine), 0) << e.name << " " << c.iface;
+    EXPECT_EQ(a.xi, c.xi_out) << e.name << " " << c.iface;
+    EXPECT_EQ(a.wgt, c.wgt) << e.name << " " << c.iface;
+
+    const TopologyRow &t = topology_of(e);
+    const bool face = c.iface > 0;
+    const std::size_t index = static_cast<std::size_t>(face ? c.iface : -c.iface) - 1;
+    const ElementUnderTest &lower = face ? *t.face_routines[index] : *t.bar;
+    const std::vector<int> nodes = face ? face_nodes(t, index) : t.edges[index];
+    const int lower_ld = 2;
+    const auto low = evaluate(lower.routine, c.iopt, face ? 1 : 0, lower.nodes, lower_ld, 0,
+                              {c.xi_out[0], c.xi_out[1]});
+    const int rows = c.iopt == EBOPT_DERIV && face ? 2 : 1;
+    std::vector<double> expected(size, 0.0);
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+      for (int r = 0; r < rows; ++r)
+        expected[r + (nodes[k] - 1) * c.ldres] = low[r + k * lower_ld];
+    EXPECT_EQ(a.res.written(), range(0, size)) << e.name << " " << c.iface;
+    for (std::size_t i = 0; i < size; ++i)
+      EXPECT_TRUE(same_bits(a.res[i], expected[i])) << e.name << " " << c.iface << " entry " << i;
+    for (const auto &[i, value] : c.stated) EXPECT_EQ(a.res[i], value) << e.name << " entry " << i;
   }
 }
 

@@ -301,27 +301,6 @@ TEST(Tetrahedra, StatedFaceAndEdgeValues) {
   }
 }
 
-// A point number on a face or an edge numbers the lower routine's points.
-TEST(Tetrahedra, FaceAndEdgePointsAreTheLowerRoutines) {
-  Request face;
-  face.iface = 1;
-  face.ipt = 2;
-  DoubleCanary res(30);
-  ASSERT_EQ(face.run_into(ebte4, res.data(), nullptr), 0);
-  EXPECT_EQ(face.xi[0], 0.16666666666666666);
-  EXPECT_EQ(face.xi[1], 0.16666666666666666);
-  EXPECT_EQ(face.xi[2], 0.3) << "the face's point has two coordinates";
-  EXPECT_EQ(face.wgt, 0.16666666666666666);
-
-  Request edge;
-  edge.iface = -4;
-  edge.ipt = 4;
-  ASSERT_EQ(edge.run_into(ebte10, res.data(), nullptr), 0);
-  EXPECT_EQ(edge.xi[0], -0.774596669241483);
-  EXPECT_EQ(edge.xi[1], 0.2);
-  EXPECT_EQ(edge.wgt, 0.555555555555556);
-}
-
 // ---------------------------------------------------------------------------
 // The lower interpolation.
 

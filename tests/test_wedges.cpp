@@ -286,28 +286,6 @@ TEST(Wedges, GaussInterpolationAtTheCentroidAlsoOnAFace) {
 // ---------------------------------------------------------------------------
 // Faces and edges.
 
-// A point number on a face or an edge numbers the lower routine's points.
-TEST(WedgeFaces, PointNumberGoesToTheLowerRoutine) {
-  Args face(EBOPT_SHAPE, 2, 15, 1);
-  face.ipt = 2;
-  ASSERT_EQ(face.run(ebwe15), 0);
-  const double g = 0.5773502691896258;  // ebqu8's own
-  EXPECT_EQ(face.xi[0], -g);
-  EXPECT_EQ(face.xi[1], -g);
-  EXPECT_EQ(face.xi[2], 0.4);
-  EXPECT_EQ(face.wgt, 1.0);
-
-  Args edge(EBOPT_DERIV, -4, 15, 3);
-  edge.ipt = 5;
-  ASSERT_EQ(edge.run(ebwe15), 0);
-  EXPECT_EQ(edge.xi[0], 0.0);
-  EXPECT_EQ(edge.wgt, 0.888888888888889);
-  // dN/dxi of ebba3 at 0 into nodes 1, 4, 10
-  EXPECT_EQ(edge.res[0], -0.5);
-  EXPECT_EQ(edge.res[3 * 3], 0.5);
-  EXPECT_EQ(edge.res[3 * 9], 0.0);
-}
-
 TEST(WedgeFaces, StatedQuadraticTriangleFace) {
   Args a(EBOPT_SHAPE, 1, 15, 1);
   ASSERT_EQ(a.run(ebwe15), 0);
