@@ -402,32 +402,6 @@ TEST(Hexahedra, FaceNodeCoordinatesGoStraightIntoRes) {
   }
 }
 
-TEST(Hexahedra, Hex8LowerOnAFaceIsTheShape) {
-  const auto lower = evaluate(ebhe8, EBOPT_LOWER, 6, 8, 2, 0, {0.4, -0.1});
-  const auto shape = evaluate(ebhe8, EBOPT_SHAPE, 6, 8, 2, 0, {0.4, -0.1});
-  for (int i = 0; i < 16; ++i) EXPECT_TRUE(same_bits(lower[i], shape[i])) << i;
-}
-
-TEST(Hexahedra, Hex8LowerOnAnEdgeIsTheBarsInvalidOption) {
-  for (int answer : {1, 0}) {
-    RecordingHandler handler;
-    handler.answer_always(answer);
-    Args a;
-    a.iopt = EBOPT_LOWER;
-    a.iface = -5;
-    a.ldres = 2;
-    a.xi = {0.3, 0.0, 0.0};
-    DoubleCanary res(18);
-    EXPECT_EQ(a.run_into(ebhe8, res.data(), handler.context()), answer);
-    ASSERT_EQ(handler.reports().size(), 1u);
-    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-    EXPECT_EQ(handler.reports()[0].address, &a.iopt);
-    EXPECT_EQ(handler.reports()[0].value, EBOPT_LOWER);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(res[i], 0.0) << i;
-    EXPECT_TRUE(res.untouched(16));
-  }
-}
-
 // ---------------------------------------------------------------------------
 // ebhe20's lower-order and Gauss-point functions.
 

@@ -437,49 +437,6 @@ TEST(PyramidFaces, OptionThreeWithAFaceOrAnEdge) {
 // ---------------------------------------------------------------------------
 // Option 7.
 
-TEST(PyramidLower, LinearPyramidAnswersAsOptionOne) {
-  for (int selector : {0, 1}) {
-    for (const auto &p : std::vector<std::vector<double>>{{0.1, 0.2, 0.4}, {0.3, -0.6, 1.0}}) {
-      Args shape(EBOPT_SHAPE, selector, 5, 2), lower(EBOPT_LOWER, selector, 5, 2);
-      shape.at(p[0], p[1], p[2]);
-      lower.at(p[0], p[1], p[2]);
-      ASSERT_EQ(shape.run(ebpy5), 0);
-      ASSERT_EQ(lower.run(ebpy5), 0);
-      EXPECT_EQ(shape.res.written(), lower.res.written());
-      for (std::size_t i : shape.res.written())
-        EXPECT_TRUE(same_bits(shape.res[i], lower.res[i])) << selector << " " << i;
-    }
-  }
-}
-
-// On a triangular face ebtr3 answers option 7 with its single 1.0, at the
-// face's first node; the other positions keep the zeros.
-TEST(PyramidLower, LinearPyramidTriangleFaceKeepsTheZeros) {
-  const int faces[][2] = {{2, 1}, {4, 3}};  // face, its first node
-  for (const auto &f : faces) {
-    Args a(EBOPT_LOWER, f[0], 5, 2);
-    ASSERT_EQ(a.run(ebpy5), 0);
-    EXPECT_EQ(a.res.written(), range(0, 10));
-    for (std::size_t i = 0; i < 10; ++i)
-      EXPECT_EQ(a.res[i], i == entry(1, f[1], 2) ? 1.0 : 0.0) << i;
-  }
-}
-
-TEST(PyramidLower, LinearPyramidEdgeIsAnInvalidOptionOfTheBar) {
-  for (int answer : {0, 1}) {
-    RecordingHandler handler;
-    handler.answer_always(answer);
-    Args a(EBOPT_LOWER, -7, 5, 2);
-    EXPECT_EQ(a.run(ebpy5, handler.context()), answer);
-    ASSERT_EQ(handler.reports().size(), 1u);
-    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-    EXPECT_EQ(handler.reports()[0].value, 7);
-    EXPECT_EQ(handler.reports()[0].context, handler.context());
-    EXPECT_EQ(a.res.written(), range(0, 10));
-    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
-  }
-}
-
 // At the apex the linear pyramid's fixed values: 0 at the base nodes, 1 at
 // the apex, consecutively.
 TEST(PyramidLower, QuadraticPyramidAtTheApexGivesTheLinearApexValues) {

@@ -4,9 +4,10 @@
 // routine (a point number there being the lower routine's), the zero flags
 // of option 6, the face/edge selector's range and its correction, an
 // invalid option after the point lookup or the zeroing, an abort two
-// routines down, and option 7 of the quadratic routines (the linear
-// sibling's values, consecutively, on the element and on its faces and
-// edges). What is particular to one family stays in its own suite.
+// routines down, option 7 of the linear pyramid, wedge and hexahedron, and
+// option 7 of the quadratic routines (the linear sibling's values,
+// consecutively, on the element and on its faces and edges). What is
+// particular to one family stays in its own suite.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -599,7 +600,88 @@ TEST(SolidAborts, NestedAbortIsPassedUp) {
 }
 
 // ---------------------------------------------------------------------------
-// Option 7 of the quadratic solids.
+// Option 7.
+
+// The linear pyramid, wedge and hexahedron answer option 7 as option 1, on
+// the element and on a face (ebqu4 does so for a quadrilateral face).
+TEST(SolidLower, LinearSolidAnswersAsOptionOne) {
+  struct Case {
+    const ElementUnderTest *element;
+    std::vector<int> selectors;
+    std::vector<std::array<double, 3>> points;
+    std::vector<int> ncols;
+  };
+  const Case cases[] = {
+      {&kPyramid5, {0, 1}, {{0.1, 0.2, 0.4}, {0.3, -0.6, 1.0}}, {5}},
+      {&kWedge6, {0, 2, 4}, {{0.1, 0.7, -0.9}}, {6, 10}},
+      {&kHex8, {6}, {{0.4, -0.1, 0.0}}, {8}},
+  };
+  for (const Case &c : cases) {
+    for (int selector : c.selectors) {
+      for (const auto &p : c.points) {
+        for (int ncol : c.ncols) {
+          ElementCall shape(EBOPT_SHAPE, selector, ncol, 2);
+          ElementCall lower(EBOPT_LOWER, selector, ncol, 2);
+          shape.xi = p;
+          lower.xi = p;
+          ASSERT_EQ(shape.run(c.element->routine), 0);
+          ASSERT_EQ(lower.run(c.element->routine), 0);
+          EXPECT_EQ(shape.res.written(), lower.res.written()) << c.element->name << " " << selector;
+          for (std::size_t i : shape.res.written())
+            EXPECT_TRUE(same_bits(shape.res[i], lower.res[i]))
+                << c.element->name << " " << selector << " " << i;
+        }
+      }
+    }
+  }
+}
+
+// On a triangular face ebtr3 answers option 7 with its single 1.0, at the
+// face's first node; the other positions keep the zeros.
+TEST(SolidLower, LinearSolidTriangleFaceKeepsTheZeros) {
+  struct Case {
+    const ElementUnderTest *element;
+    int face;
+    int first_node;
+  };
+  const Case cases[] = {{&kPyramid5, 2, 1}, {&kPyramid5, 4, 3}, {&kWedge6, 1, 1}, {&kWedge6, 5, 4}};
+  for (const Case &c : cases) {
+    const std::size_t size = 2 * static_cast<std::size_t>(c.element->nodes);
+    ElementCall a(EBOPT_LOWER, c.face, c.element->nodes, 2);
+    ASSERT_EQ(a.run(c.element->routine), 0);
+    EXPECT_EQ(a.res.written(), range(0, size)) << c.element->name << " face " << c.face;
+    for (std::size_t i = 0; i < size; ++i)
+      EXPECT_EQ(a.res[i], i == 2 * static_cast<std::size_t>(c.first_node - 1) ? 1.0 : 0.0)
+          << c.element->name << " face " << c.face << " entry " << i;
+  }
+}
+
+// On an edge option 7 reaches the bar, which reports it; whatever the
+// answer, the edge's entries keep the zeros written before the call.
+TEST(SolidLower, LinearSolidEdgeIsAnInvalidOptionOfTheBar) {
+  struct Case {
+    const ElementUnderTest *element;
+    int edge;
+  };
+  const Case cases[] = {{&kPyramid5, -7}, {&kWedge6, -5}, {&kHex8, -5}};
+  for (const Case &c : cases) {
+    for (int answer : {0, 1}) {
+      RecordingHandler handler;
+      handler.answer_always(answer);
+      const std::size_t size = 2 * static_cast<std::size_t>(c.element->nodes);
+      ElementCall a(EBOPT_LOWER, c.edge, c.element->nodes, 2);
+      a.at(0.3, 0.0, 0.0);
+      EXPECT_EQ(a.run(c.element->routine, handler.context()), answer) << c.element->name;
+      ASSERT_EQ(handler.reports().size(), 1u);
+      EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
+      EXPECT_EQ(handler.reports()[0].value, EBOPT_LOWER);
+      EXPECT_EQ(handler.reports()[0].address, &a.iopt);
+      EXPECT_EQ(handler.reports()[0].context, handler.context());
+      EXPECT_EQ(a.res.written(), range(0, size)) << c.element->name;
+      for (std::size_t i = 0; i < size; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
+    }
+  }
+}
 
 // On the element: the quadratic routine looks its own point up, and the
 // linear sibling's values at that point (with its extras for ncol 9 or 11
