@@ -385,23 +385,6 @@ TEST(Hexahedra, StatedFaceAndEdgeValues) {
   }
 }
 
-TEST(Hexahedra, FaceNodeCoordinatesGoStraightIntoRes) {
-  for (const Hexahedron &h : hexahedra()) {
-    Args a;
-    a.iopt = EBOPT_NODES;
-    a.iface = 5;
-    a.ncol = h.element.nodes;
-    a.ldres = 3;
-    DoubleCanary res(3 * 20 + 2);
-    ASSERT_EQ(a.run_into(h.element.routine, res.data()), 0);
-    const auto quad_nodes = node_coordinates(h.quad);  // leading dimension 2
-    for (int i = 0; i < 3 * h.element.nodes; ++i) {
-      const double expected = i < 2 * h.quad.nodes ? quad_nodes[i] : 0.0;
-      EXPECT_EQ(res[i], expected) << h.element.name << " " << i;
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------
 // ebhe20's lower-order and Gauss-point functions.
 

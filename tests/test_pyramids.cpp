@@ -403,37 +403,6 @@ TEST(PyramidFaces, StatedQuadraticTriangleFace) {
   EXPECT_EQ(a.xi[2], 0.4) << "a face reads only its own two coordinates";
 }
 
-// Option 3 with a face or an edge: the linear pyramid writes its own five
-// nodes after the zeroing; the quadratic one the face routine's own node
-// coordinates (leading dimension 2, straight into res), nothing on an edge.
-TEST(PyramidFaces, OptionThreeWithAFaceOrAnEdge) {
-  for (int selector : {1, 4, -2}) {
-    Args a(EBOPT_NODES, selector, 6, 3);
-    ASSERT_EQ(a.run(ebpy5), 0);
-    EXPECT_EQ(a.res.written(), range(0, 18));
-    for (int j = 1; j <= 5; ++j)
-      for (int k = 1; k <= 3; ++k) EXPECT_EQ(a.res[entry(k, j, 3)], kNodes[j - 1][k - 1]);
-    EXPECT_EQ(a.res[entry(1, 6, 3)], 0.0);
-  }
-  struct Case {
-    int face;
-    std::vector<double> coordinates;
-  };
-  const Case cases[] = {
-      {1, {-1, -1, 1, -1, 1, 1, -1, 1, 0, -1, 1, 0, 0, 1, -1, 0}},
-      {5, {0, 0, 1, 0, 0, 1, 0.5, 0, 0.5, 0.5, 0, 0.5}},
-      {-8, {}},
-  };
-  for (const Case &c : cases) {
-    Args a(EBOPT_NODES, c.face, 13, 3);
-    ASSERT_EQ(a.run(ebpy13), 0);
-    EXPECT_EQ(a.res.written(), range(0, 39)) << c.face;
-    for (std::size_t i = 0; i < 39; ++i)
-      EXPECT_EQ(a.res[i], i < c.coordinates.size() ? c.coordinates[i] : 0.0)
-          << "face " << c.face << " entry " << i;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Option 7.
 

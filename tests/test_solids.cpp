@@ -1,13 +1,13 @@
 // What the eight solid routines (tetrahedra, wedges, pyramids, hexahedra)
-// share, one row per routine: point numbers beyond the built-in table, the
-// face table of option 5, each face and edge evaluated through its lower
-// routine (a point number there being the lower routine's), the zero flags
-// of option 6, the face/edge selector's range and its correction, an
-// invalid option after the point lookup or the zeroing, an abort two
-// routines down, option 7 of the linear pyramid, wedge and hexahedron, and
-// option 7 of the quadratic routines (the linear sibling's values,
-// consecutively, on the element and on its faces and edges). What is
-// particular to one family stays in its own suite.
+// share, one row per routine: point numbers beyond the built-in table; the
+// face table of option 5; each face and edge through its lower routine (a
+// point number there being the lower routine's, option 3 there the face
+// routine's coordinates); the zero flags of option 6; the face/edge
+// selector's range and its correction; an invalid option after the point
+// lookup or the zeroing; an abort two routines down; option 7 of the
+// linear pyramid, wedge and hexahedron, and of the quadratic routines (the
+// linear sibling's values, consecutively, on the element and on its faces
+// and edges). What is particular to one family stays in its own suite.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -337,6 +337,45 @@ TEST(SolidFaces, PointNumberOnAFaceOrEdgeIsTheLowerRoutines) {
     for (std::size_t i = 0; i < size; ++i)
       EXPECT_TRUE(same_bits(a.res[i], expected[i])) << e.name << " " << c.iface << " entry " << i;
     for (const auto &[i, value] : c.stated) EXPECT_EQ(a.res[i], value) << e.name << " entry " << i;
+  }
+}
+
+// Option 3 with a face selected: the face routine writes its own node
+// coordinates (leading dimension 2) straight into res, except in the
+// linear pyramid, which writes the element's own nodes for a face or an
+// edge alike; an edge of the others gets the zeroing only.
+TEST(SolidFaces, OptionThreeOnAFaceOrAnEdge) {
+  enum class Gives { kFaceRoutinesNodes, kElementsNodes, kZeros };
+  struct Case {
+    const ElementUnderTest *element;
+    int selector;
+    int ncol;
+    Gives gives;
+  };
+  const Case cases[] = {
+      {&kPyramid5, 1, 6, Gives::kElementsNodes},     {&kPyramid5, 4, 6, Gives::kElementsNodes},
+      {&kPyramid5, -2, 6, Gives::kElementsNodes},    {&kPyramid13, 1, 13, Gives::kFaceRoutinesNodes},
+      {&kPyramid13, 5, 13, Gives::kFaceRoutinesNodes}, {&kPyramid13, -8, 13, Gives::kZeros},
+      {&kWedge6, 1, 6, Gives::kFaceRoutinesNodes},   {&kWedge6, 3, 6, Gives::kFaceRoutinesNodes},
+      {&kWedge15, 2, 15, Gives::kFaceRoutinesNodes}, {&kWedge15, 5, 15, Gives::kFaceRoutinesNodes},
+      {&kWedge15, -3, 15, Gives::kZeros},
+      {&kHex8, 5, 8, Gives::kFaceRoutinesNodes},     {&kHex20, 5, 20, Gives::kFaceRoutinesNodes},
+  };
+  for (const Case &c : cases) {
+    const int ldres = 3;
+    const std::size_t size = static_cast<std::size_t>(c.ncol * ldres);
+    std::vector<double> leading;
+    if (c.gives == Gives::kElementsNodes) leading = node_coordinates(*c.element);
+    if (c.gives == Gives::kFaceRoutinesNodes) {
+      const TopologyRow &t = topology_of(*c.element);
+      leading = node_coordinates(*t.face_routines[static_cast<std::size_t>(c.selector - 1)]);
+    }
+    ElementCall a(EBOPT_NODES, c.selector, c.ncol, ldres, size + 2);
+    ASSERT_EQ(a.run(c.element->routine), 0);
+    EXPECT_EQ(a.res.written(), range(0, size)) << c.element->name << " " << c.selector;
+    for (std::size_t i = 0; i < size; ++i)
+      EXPECT_EQ(a.res[i], i < leading.size() ? leading[i] : 0.0)
+          << c.element->name << " " << c.selector << " entry " << i;
   }
 }
 

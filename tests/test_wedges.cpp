@@ -297,28 +297,4 @@ TEST(WedgeFaces, StatedQuadraticTriangleFace) {
   for (int j = 0; j < 15; ++j) EXPECT_NEAR(a.res[j], expected[j], 1e-16) << "node " << j + 1;
 }
 
-TEST(WedgeFaces, OptionThreeGivesTheFaceRoutinesOwnCoordinates) {
-  struct Case {
-    const ElementUnderTest *element;
-    int face;
-    std::vector<double> coordinates;  // leading dimension 2
-  };
-  const Case cases[] = {
-      {&kWedge6, 1, {0, 0, 1, 0, 0, 1}},
-      {&kWedge6, 3, {-1, -1, 1, -1, 1, 1, -1, 1}},
-      {&kWedge15, 2, {-1, -1, 1, -1, 1, 1, -1, 1, 0, -1, 1, 0, 0, 1, -1, 0}},
-      {&kWedge15, 5, {0, 0, 1, 0, 0, 1, 0.5, 0, 0.5, 0.5, 0, 0.5}},
-      {&kWedge15, -3, {}},
-  };
-  for (const Case &c : cases) {
-    Args a(EBOPT_NODES, c.face, c.element->nodes, 3);
-    ASSERT_EQ(a.run(c.element->routine), 0);
-    const std::size_t zeroed = static_cast<std::size_t>(3 * c.element->nodes);
-    EXPECT_EQ(a.res.written(), range(0, zeroed)) << c.element->name << " face " << c.face;
-    for (std::size_t i = 0; i < zeroed; ++i)
-      EXPECT_EQ(a.res[i], i < c.coordinates.size() ? c.coordinates[i] : 0.0)
-          << c.element->name << " face " << c.face << " entry " << i;
-  }
-}
-
 }  // namespace
