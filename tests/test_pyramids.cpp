@@ -17,12 +17,6 @@ using namespace zunvek::testing;
 
 const ElementUnderTest kPyramid5{"ebpy5", ebpy5, 3, 5};
 const ElementUnderTest kPyramid13{"ebpy13", ebpy13, 3, 13};
-const ElementUnderTest kTriangle3{"ebtr3", ebtr3, 2, 3};
-const ElementUnderTest kTriangle6{"ebtr6", ebtr6, 2, 6};
-const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
-const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
 
 // The pyramid suite's calls start at (0.1, 0.2, 0.4).
 struct Args : ElementCall {

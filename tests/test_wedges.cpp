@@ -18,12 +18,6 @@ using namespace zunvek::testing;
 
 const ElementUnderTest kWedge6{"ebwe6", ebwe6, 3, 6};
 const ElementUnderTest kWedge15{"ebwe15", ebwe15, 3, 15};
-const ElementUnderTest kTriangle3{"ebtr3", ebtr3, 2, 3};
-const ElementUnderTest kTriangle6{"ebtr6", ebtr6, 2, 6};
-const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
-const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
 
 using Args = ElementCall;
 
