@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "constraint/motions.hpp"
 #include "frame/kernel_calls.hpp"
 #include "frame/status.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-constexpr int kMotions = 6;
+using zunvek::constraint::kMotions;
 
 // Writes the nonzero entries of the rigid transfer block [I | -[r]x] of r
 // into rows first..first+2 (0-based) of the six-column array a with
@@ -48,6 +49,132 @@ void motion_flags(const int *irel, std::int64_t selector,
   for (int j = 0; j < kMotions; ++j) flags[j] = pattern[j];
 }
 
+// One set's points and weights, 0-based: xpt(i, c, p) and wpt(i, k), set
+// index fastest.
+struct SetPoints {
+  const double *xpt;
+  const double *wpt;
+  std::ptrdiff_t sets;
+  std::ptrdiff_t set;
+  int averaged;  // points 1..averaged; point 0 is the reference point
+
+  double coordinate(int c, int p) const noexcept {
+    return xpt[set + sets * (c + 3 * p)];
+  }
+  double weight(int k) const noexcept { return wpt[set + sets * k]; }
+};
+
+// Weights: the averaged points' weights normalised to sum 1 (into wnorm)
+// and their weighted centroid. Without averaged points the centroid is the
+// origin.
+void normalise_weights(const SetPoints &set, double *wnorm,
+                       double centroid[3]) noexcept {
+  centroid[0] = 0.0;
+  centroid[1] = 0.0;
+  centroid[2] = 0.0;
+  const int averaged = set.averaged;
+  if (averaged < 1) return;
+  double sum = 0.0;
+  for (int k = 0; k < averaged; ++k) sum = sum + set.weight(k);
+  const double reciprocal = 1.0 / sum;
+  for (int k = 0; k < averaged; ++k) wnorm[k] = set.weight(k) * reciprocal;
+  for (int k = 0; k < averaged; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      centroid[c] = centroid[c] + wnorm[k] * set.coordinate(c, k + 1);
+    }
+  }
+}
+
+// Transfer blocks: tmat (3 averaged x 6, zeroed by the caller) holds each
+// averaged point's block about the centroid, wtmat the same rows scaled by
+// the point's normalised weight, and transfer (3 x 6) the reference
+// point's block; transfer's zero entries are the caller's.
+void build_transfer_blocks(const SetPoints &set, const double centroid[3],
+                           const double *wnorm, double *tmat, double *wtmat,
+                           double transfer[3 * kMotions]) noexcept {
+  const int averaged = set.averaged;
+  const std::ptrdiff_t rows = 3 * averaged;
+  double offset[3];
+  for (int c = 0; c < 3; ++c) offset[c] = set.coordinate(c, 0) - centroid[c];
+
+  for (int k = 0; k < averaged; ++k) {
+    double r[3];
+    for (int c = 0; c < 3; ++c) r[c] = set.coordinate(c, k + 1) - centroid[c];
+    put_rigid_transfer(r, tmat, rows, 3 * k);
+  }
+
+  zunvek::kernel::copy_words(tmat, wtmat, 18 * averaged);
+  for (int k = 0; k < averaged; ++k) {
+    for (std::ptrdiff_t col = 0; col < kMotions; ++col) {
+      for (std::ptrdiff_t l = 3 * k; l < 3 * k + 3; ++l) {
+        wtmat[l + rows * col] = wtmat[l + rows * col] * wnorm[k];
+      }
+    }
+  }
+
+  put_rigid_transfer(offset, transfer, 3, 0);
+}
+
+// Where one set's equations go: ceq(set + nset * (dof - 1), q), dof and q
+// 1-based.
+struct SetEquations {
+  double *ceq;
+  std::ptrdiff_t sets;
+  std::ptrdiff_t set;
+  std::ptrdiff_t ld;
+
+  double &coefficient(int dof, int q) const noexcept {
+    return ceq[set + sets * (dof - 1) + ld * (q - 1)];
+  }
+};
+
+// Equations: emat = transfer * gmat is the reference point's translation
+// carried by the fit. Equation q is motion j of the reference point minus
+// the same motion carried by the fit, translations first, then rotations,
+// one for each motion whose flag is 0. Returns the number of translation
+// equations in translations and the number of equations.
+int write_equations(const SetEquations &out, int averaged,
+                    const int flags[kMotions],
+                    const double transfer[3 * kMotions], const double *gmat,
+                    double *emat, int &translations) noexcept {
+  const std::ptrdiff_t rows = 3 * averaged;
+  for (std::ptrdiff_t l = 0; l < rows; ++l) {
+    for (int j = 0; j < 3; ++j) {
+      double sum = 0.0;
+      for (int c = 0; c < kMotions; ++c) {
+        sum = sum + transfer[j + 3 * c] * gmat[c + kMotions * l];
+      }
+      emat[j + 3 * l] = sum;
+    }
+  }
+
+  int q = 0;
+  for (int j = 1; j <= 3; ++j) {
+    if (flags[j - 1] != 0) continue;
+    ++q;
+    out.coefficient(j, q) = 1.0;
+    for (int k = 1; k <= averaged; ++k) {
+      for (int c = 1; c <= 3; ++c) {
+        out.coefficient(6 * k + c, q) =
+            -emat[(j - 1) + 3 * (3 * (k - 1) + c - 1)];
+      }
+    }
+  }
+  translations = q;
+  for (int j = 1; j <= 3; ++j) {
+    if (flags[3 + j - 1] != 0) continue;
+    ++q;
+    out.coefficient(3 + j, q) = 1.0;
+    for (int k = 1; k <= averaged; ++k) {
+      for (int c = 1; c <= 3; ++c) {
+        out.coefficient(6 * k + c, q) =
+            -gmat[(3 + j - 1) + kMotions * (3 * (k - 1) + c - 1)];
+      }
+    }
+  }
+  return q;
+}
+
 }  // namespace
 
 using namespace zunvek;
@@ -71,96 +198,24 @@ extern "C" int ebkiwi(const int *nset, const int *npt, const int *irel,
 
   const std::ptrdiff_t ns = sets;
   const int averaged = points - 1;
-  const int m = 3 * averaged;
-  const std::ptrdiff_t rows = m;
   const std::ptrdiff_t ceq_ld = ns * kMotions * points;
 
   for (std::ptrdiff_t i = 0; i < ns; ++i) {
-    // xpt(i, c, p) and wpt(i, k), 0-based here: set index fastest.
-    auto coordinate = [&](int c, int p) { return xpt[i + ns * (c + 3 * p)]; };
-    auto weight = [&](int k) { return wpt[i + ns * k]; };
-    // ceq(i + nset * (dof - 1), q), dof and q 1-based.
-    auto coefficient = [&](int dof, int q) -> double & {
-      return ceq[i + ns * (dof - 1) + ceq_ld * (q - 1)];
-    };
-
+    const SetPoints set{xpt, wpt, ns, i, averaged};
     int flags[kMotions];
     motion_flags(irel + kMotions * i, ipat[i], flags);
 
     kernel::zero(tmat, 18 * averaged);
+    double centroid[3];
+    normalise_weights(set, wnorm, centroid);
+    build_transfer_blocks(set, centroid, wnorm, tmat, wtmat, transfer);
 
-    double centroid[3] = {0.0, 0.0, 0.0};
-    if (averaged >= 1) {
-      double sum = 0.0;
-      for (int k = 0; k < averaged; ++k) sum = sum + weight(k);
-      const double reciprocal = 1.0 / sum;
-      for (int k = 0; k < averaged; ++k) wnorm[k] = weight(k) * reciprocal;
-      for (int k = 0; k < averaged; ++k) {
-        for (int c = 0; c < 3; ++c) {
-          centroid[c] = centroid[c] + wnorm[k] * coordinate(c, k + 1);
-        }
-      }
-    }
-
-    double offset[3];
-    for (int c = 0; c < 3; ++c) offset[c] = coordinate(c, 0) - centroid[c];
-
-    for (int k = 0; k < averaged; ++k) {
-      double r[3];
-      for (int c = 0; c < 3; ++c) r[c] = coordinate(c, k + 1) - centroid[c];
-      put_rigid_transfer(r, tmat, rows, 3 * k);
-    }
-
-    kernel::copy_words(tmat, wtmat, 18 * averaged);
-    for (int k = 0; k < averaged; ++k) {
-      for (std::ptrdiff_t col = 0; col < kMotions; ++col) {
-        for (std::ptrdiff_t l = 3 * k; l < 3 * k + 3; ++l) {
-          wtmat[l + rows * col] = wtmat[l + rows * col] * wnorm[k];
-        }
-      }
-    }
-
-    put_rigid_transfer(offset, transfer, 3, 0);
-
-    int nrow = m;
+    int nrow = 3 * averaged;
     if (ebkiki(&nrow, tmat, wtmat, gmat, ierr) == kAbort) return kAbort;
 
-    // emat = transfer * gmat: the reference point's carried translation.
-    for (std::ptrdiff_t l = 0; l < rows; ++l) {
-      for (int j = 0; j < 3; ++j) {
-        double sum = 0.0;
-        for (int c = 0; c < kMotions; ++c) {
-          sum = sum + transfer[j + 3 * c] * gmat[c + kMotions * l];
-        }
-        emat[j + 3 * l] = sum;
-      }
-    }
-
-    // Equation q: motion j of the reference point minus the same motion
-    // carried by the fit. Translations first, then rotations.
-    int q = 0;
-    for (int j = 1; j <= 3; ++j) {
-      if (flags[j - 1] != 0) continue;
-      ++q;
-      coefficient(j, q) = 1.0;
-      for (int k = 1; k <= averaged; ++k) {
-        for (int c = 1; c <= 3; ++c) {
-          coefficient(6 * k + c, q) = -emat[(j - 1) + 3 * (3 * (k - 1) + c - 1)];
-        }
-      }
-    }
-    const int translations = q;
-    for (int j = 1; j <= 3; ++j) {
-      if (flags[3 + j - 1] != 0) continue;
-      ++q;
-      coefficient(3 + j, q) = 1.0;
-      for (int k = 1; k <= averaged; ++k) {
-        for (int c = 1; c <= 3; ++c) {
-          coefficient(6 * k + c, q) =
-              -gmat[(3 + j - 1) + kMotions * (3 * (k - 1) + c - 1)];
-        }
-      }
-    }
+    int translations = 0;
+    const int q = write_equations(SetEquations{ceq, ns, i, ceq_ld}, averaged,
+                                  flags, transfer, gmat, emat, translations);
     neqs[i] = translations;
     neqs[ns + i] = q - translations;
     *neqt = *neqt + q;

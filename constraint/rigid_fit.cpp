@@ -7,16 +7,18 @@
 #include <cmath>
 #include <cstddef>
 
+#include "constraint/motions.hpp"
 #include "frame/kernel_calls.hpp"
 #include "frame/status.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
-// Relative to the sum of the magnitudes of the 21 packed entries of T'WT.
-constexpr double FIT_REL_TOL = 1e-8;
+using zunvek::constraint::kMotions;
 
-constexpr int kMotions = 6;
+// Relative to the sum of the magnitudes of the 21 packed entries of T'WT.
+constexpr double kFitRelativeTolerance = 1e-8;
+
 constexpr int kPacked = kMotions * (kMotions + 1) / 2;
 
 }  // namespace
@@ -51,7 +53,7 @@ extern "C" int ebkiki(const int *nrow, const double *tmat, const double *wtmat,
   }
   double magnitude = 0.0;
   for (double entry : packed) magnitude = magnitude + std::fabs(entry);
-  const double tol = FIT_REL_TOL * magnitude;
+  const double tol = kFitRelativeTolerance * magnitude;
 
   double values[kMotions];
   double vectors[kMotions * kMotions];

@@ -6,14 +6,12 @@
 // block is singular and csol is meaningless.
 #include <cstddef>
 
+#include "constraint/motions.hpp"
 #include "frame/kernel_calls.hpp"
 #include "zunvek_elem.h"
 
-namespace {
-constexpr int kMotions = 6;
-}  // namespace
-
 using namespace zunvek;
+using zunvek::constraint::kMotions;
 
 extern "C" void ebkfact(const int *npt, const double *ceq,
                         double *csol) noexcept {

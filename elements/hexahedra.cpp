@@ -136,14 +136,14 @@ constexpr int kHex20EdgeTable[12 * 3] = {
 // Option 6 of the 20-node element: one zero per node, moved as 8-byte words.
 alignas(8) constexpr int kHex20Flags[20] = {};
 
-constexpr FaceRoutine kHex8Faces[6] = {{ebqu4, 4}, {ebqu4, 4}, {ebqu4, 4},
+constexpr FaceRoutine kHex8FaceRoutines[6] = {{ebqu4, 4}, {ebqu4, 4}, {ebqu4, 4},
                                        {ebqu4, 4}, {ebqu4, 4}, {ebqu4, 4}};
-constexpr FaceRoutine kHex20Faces[6] = {{ebqu8, 8}, {ebqu8, 8}, {ebqu8, 8},
+constexpr FaceRoutine kHex20FaceRoutines[6] = {{ebqu8, 8}, {ebqu8, 8}, {ebqu8, 8},
                                         {ebqu8, 8}, {ebqu8, 8}, {ebqu8, 8}};
 
-constexpr Solid kHex8{6, kHex8Faces, 4, kHex8FaceTable,
+constexpr Solid kHex8{6, kHex8FaceRoutines, 4, kHex8FaceTable,
                       12, ebba2, 2, kHex8EdgeTable};
-constexpr Solid kHex20{6, kHex20Faces, 8, kHex20FaceTable,
+constexpr Solid kHex20{6, kHex20FaceRoutines, 8, kHex20FaceTable,
                        12, ebba3, 3, kHex20EdgeTable};
 
 // The multiplier of the Gauss-point interpolation: 3 times a Gauss

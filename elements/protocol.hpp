@@ -4,7 +4,6 @@
 // so that a routine's file reads as its tables and its formulas.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 
 #include "frame/kernel_calls.hpp"
@@ -143,35 +142,6 @@ inline int delegate(const LowerCall &lower, const int *nodes, int count,
     }
   }
   return kDone;
-}
-
-// Row `number` (1-based) of a face or edge table, or nullptr when the number
-// lies outside the table: then the routine stops with status 1 rather than
-// index past it.
-template <std::size_t Rows, std::size_t Len>
-const int *table_row(const int (&table)[Rows][Len], int number) noexcept {
-  if (number < 1 || number > static_cast<int>(Rows)) return nullptr;
-  return table[number - 1];
-}
-
-// The edge number that a negative face/edge selector -k stands for. The
-// most negative int has no positive counterpart; it maps to 0, which no
-// table holds, so table_row() turns it away like any other stray number.
-inline int edge_number(int iface) noexcept {
-  return iface == INT_MIN ? 0 : -iface;
-}
-
-// An edge of a 2D routine (options 1 and 2, and option 7 where a routine
-// hands it on): zero ldres*ncol entries, evaluate the bar routine with
-// leading dimension 1 and scatter its values into row 1 of the edge's nodes.
-template <std::size_t Rows, std::size_t Len>
-int evaluate_2d_edge(Routine bar, const int (&edges)[Rows][Len], int edge,
-                     const Call &c) noexcept {
-  const int *nodes = table_row(edges, edge);
-  if (nodes == nullptr) return kAbort;
-  c.zero_result();
-  return delegate(LowerCall{bar, 0, 2, 1, 1}, nodes, static_cast<int>(Len),
-                  c);
 }
 
 // Option 7 of a quadratic routine: the linear sibling's option 1 with

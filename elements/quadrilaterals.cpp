@@ -8,7 +8,7 @@
 // that is out of range still never reads outside a table: a point number
 // outside the element's table (iface >= 0) or an edge number below -4 makes
 // the routine return 1 at once, writing nothing and reporting nothing.
-#include "elements/protocol.hpp"
+#include "elements/plane.hpp"
 
 namespace zunvek::elements {
 namespace {
@@ -96,21 +96,14 @@ constexpr double kQuad9Nodes[9][2] = {
 };
 
 // Edge rows in the bar's node order: the end at -1, the end at +1, middle.
-constexpr int kQuad4Edges[4][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
-constexpr int kQuad8Edges[4][3] = {{1, 2, 5}, {2, 3, 6}, {3, 4, 7}, {4, 1, 8}};
-constexpr int kQuad9Edges[4][3] = {{1, 3, 2}, {3, 5, 4}, {5, 7, 6}, {7, 1, 8}};
+constexpr int kQuad4EdgeTable[4][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
+constexpr int kQuad8EdgeTable[4][3] = {{1, 2, 5}, {2, 3, 6}, {3, 4, 7}, {4, 1, 8}};
+constexpr int kQuad9EdgeTable[4][3] = {{1, 3, 2}, {3, 5, 4}, {5, 7, 6}, {7, 1, 8}};
 
 // Option 6 of the quadratic elements copies these out. Moved as 8-byte
 // words (four words for eight integers) in the 8-node element.
 alignas(8) constexpr int kQuad8Flags[8] = {};
 constexpr int kQuad9Flags[9] = {};
-
-// Zeroes ldres*ncol entries and writes the node coordinates into rows 1, 2.
-template <std::size_t N>
-void write_nodes(const double (&nodes)[N][2], const Call &c) noexcept {
-  c.zero_result();
-  write_columns(nodes, c);
-}
 
 // The element or one of its four edges. The point lookup only concerns the
 // element: for an edge the bar routine looks the number up in its own table.
@@ -119,15 +112,9 @@ bool look_up_element_point(const Point<2> (&table)[N], const Call &c) noexcept {
   return *c.iface < 0 || look_up_point(table, PointRange::kUntested, c);
 }
 
-// Options 1, 2 (and 7 where handed on) for edge -iface, through the bar.
-template <std::size_t Len>
-int on_edge(Routine bar, const int (&edges)[4][Len], const Call &c) noexcept {
-  return evaluate_2d_edge(bar, edges, edge_number(*c.iface), c);
-}
-
 // ebqu4, options 1 and 7 on the element: four bilinear values and, for
 // ncol 5, 6 or 8, the extra functions.
-void quad4_shape(const Call &c) noexcept {
+void quad4_values(const Call &c) noexcept {
   const double x = c.xi[0];
   const double y = c.xi[1];
   for (int j = 1; j <= 4; ++j) {
@@ -209,7 +196,7 @@ void quad4_derivatives(const Call &c) noexcept {
   }
 }
 
-void quad8_shape(const Call &c) noexcept {
+void quad8_values(const Call &c) noexcept {
   const double x = c.xi[0];
   const double y = c.xi[1];
   const double a = 1.0 - y;
@@ -249,7 +236,7 @@ void quad8_derivatives(const Call &c) noexcept {
   mid_side_derivatives(c);
 }
 
-void quad9_shape(const Call &c) noexcept {
+void quad9_values(const Call &c) noexcept {
   const double x = c.xi[0];
   const double y = c.xi[1];
   const double a = 1.0 - y;
@@ -319,15 +306,15 @@ extern "C" int ebqu4(ZUNVEK_ELEMENT_ARGS) noexcept {
     case EBOPT_SHAPE:
     case EBOPT_LOWER:
       // On an edge, option 7 goes to ebba2 as well, which reports it.
-      if (*iface < 0) return on_edge(ebba2, kQuad4Edges, c);
-      quad4_shape(c);
+      if (*iface < 0) return evaluate_edge(ebba2, kQuad4EdgeTable, c);
+      quad4_values(c);
       return kDone;
     case EBOPT_DERIV:
-      if (*iface < 0) return on_edge(ebba2, kQuad4Edges, c);
+      if (*iface < 0) return evaluate_edge(ebba2, kQuad4EdgeTable, c);
       quad4_derivatives(c);
       return kDone;
     case EBOPT_NODES:
-      write_nodes(kQuad4Nodes, c);
+      write_two_rows(kQuad4Nodes, c);
       return kDone;
     case EBOPT_FLAGS:
       kernel::zero_ints(c.ints(), *ncol);
@@ -342,15 +329,15 @@ extern "C" int ebqu8(ZUNVEK_ELEMENT_ARGS) noexcept {
   if (!look_up_element_point(kQuad8Points, c)) return kAbort;
   switch (*iopt) {
     case EBOPT_SHAPE:
-      if (*iface < 0) return on_edge(ebba3, kQuad8Edges, c);
-      quad8_shape(c);
+      if (*iface < 0) return evaluate_edge(ebba3, kQuad8EdgeTable, c);
+      quad8_values(c);
       return kDone;
     case EBOPT_DERIV:
-      if (*iface < 0) return on_edge(ebba3, kQuad8Edges, c);
+      if (*iface < 0) return evaluate_edge(ebba3, kQuad8EdgeTable, c);
       quad8_derivatives(c);
       return kDone;
     case EBOPT_NODES:
-      write_nodes(kQuad8Nodes, c);
+      write_two_rows(kQuad8Nodes, c);
       return kDone;
     case EBOPT_FLAGS:
       kernel::copy_words(kQuad8Flags, res, 4);
@@ -375,15 +362,15 @@ extern "C" int ebqu9(ZUNVEK_ELEMENT_ARGS) noexcept {
     case EBOPT_LOWER:
       // On an edge, option 7 goes to ebba3, which answers with the two
       // linear values: the edge's middle node keeps the zero written first.
-      if (*iface < 0) return on_edge(ebba3, kQuad9Edges, c);
-      quad9_shape(c);
+      if (*iface < 0) return evaluate_edge(ebba3, kQuad9EdgeTable, c);
+      quad9_values(c);
       return kDone;
     case EBOPT_DERIV:
-      if (*iface < 0) return on_edge(ebba3, kQuad9Edges, c);
+      if (*iface < 0) return evaluate_edge(ebba3, kQuad9EdgeTable, c);
       quad9_derivatives(c);
       return kDone;
     case EBOPT_NODES:
-      write_nodes(kQuad9Nodes, c);
+      write_two_rows(kQuad9Nodes, c);
       return kDone;
     case EBOPT_FLAGS:
       kernel::copy_ints(kQuad9Flags, c.ints(), 9);

@@ -17,7 +17,7 @@ constexpr double kTetNodes[10][3] = {
 };
 
 // Edges in the bar routines' node order: end at -1, end at +1, middle.
-constexpr int kTet4Edges[] = {
+constexpr int kTet4EdgeTable[] = {
     1, 2,  //
     2, 3,  //
     3, 1,  //
@@ -25,7 +25,7 @@ constexpr int kTet4Edges[] = {
     2, 4,  //
     3, 4,  //
 };
-constexpr int kTet10Edges[] = {
+constexpr int kTet10EdgeTable[] = {
     1, 2, 5,   //
     2, 3, 6,   //
     3, 1, 7,   //
@@ -36,13 +36,13 @@ constexpr int kTet10Edges[] = {
 
 // Faces in the triangle routines' node order: corners 1, 2, 3, then the
 // mid-side nodes 1-2, 2-3, 3-1. Handed out by option 5 through e_dcopy.
-alignas(8) constexpr int kTet4Faces[] = {
+alignas(8) constexpr int kTet4FaceTable[] = {
     1, 3, 2,  //
     1, 2, 4,  //
     2, 3, 4,  //
     3, 1, 4,  //
 };
-alignas(8) constexpr int kTet10Faces[] = {
+alignas(8) constexpr int kTet10FaceTable[] = {
     1, 3, 2, 7, 6, 5,   //
     1, 2, 4, 5, 9, 8,   //
     2, 3, 4, 6, 10, 9,  //
@@ -105,10 +105,10 @@ constexpr FaceRoutine kTet4FaceRoutines[] = {
 constexpr FaceRoutine kTet10FaceRoutines[] = {
     {ebtr6, 6}, {ebtr6, 6}, {ebtr6, 6}, {ebtr6, 6}};
 
-constexpr Solid kTet4{4, kTet4FaceRoutines, 3, kTet4Faces,
-                      6, ebba2,             2, kTet4Edges};
-constexpr Solid kTet10{4, kTet10FaceRoutines, 6, kTet10Faces,
-                       6, ebba3,              3, kTet10Edges};
+constexpr Solid kTet4{4, kTet4FaceRoutines, 3, kTet4FaceTable,
+                      6, ebba2,             2, kTet4EdgeTable};
+constexpr Solid kTet10{4, kTet10FaceRoutines, 6, kTet10FaceTable,
+                       6, ebba3,              3, kTet10EdgeTable};
 
 // dL_i / dxi_k, row k, column i.
 constexpr double kVolumeDerivatives[3][4] = {
@@ -132,36 +132,36 @@ double volume_derivative(int k, int node) noexcept {
 
 
 // 4-node: N_i = L_i.
-void linear_shape(const Call &c) noexcept {
+void tet4_values(const Call &c) noexcept {
   const VolumeCoordinates L = volume_coordinates(c.xi);
   for (int i = 1; i <= 4; ++i) c.at(1, i) = L(i);
 }
 
-void linear_derivatives(const Call &c) noexcept {
+void tet4_derivatives(const Call &c) noexcept {
   for (int i = 1; i <= 4; ++i)
     for (int k = 1; k <= 3; ++k) c.at(k, i) = volume_derivative(k, i);
 }
 
 // 10-node: corners N_i = L_i (2 L_i - 1); the middle node m of the edge
 // from a to b N_m = 4 L_a L_b.
-void quadratic_shape(const Call &c) noexcept {
+void tet10_values(const Call &c) noexcept {
   const VolumeCoordinates L = volume_coordinates(c.xi);
   for (int i = 1; i <= 4; ++i) c.at(1, i) = L(i) * (2.0 * L(i) - 1.0);
   for (int e = 0; e < 6; ++e) {
-    const int *edge = kTet10Edges + 3 * e;
+    const int *edge = kTet10EdgeTable + 3 * e;
     c.at(1, edge[2]) = 4.0 * L(edge[0]) * L(edge[1]);
   }
 }
 
 // dN_i/dxi_k = (4 L_i - 1) dL_i/dxi_k;
 // dN_m/dxi_k = 4 (L_b dL_a/dxi_k + L_a dL_b/dxi_k).
-void quadratic_derivatives(const Call &c) noexcept {
+void tet10_derivatives(const Call &c) noexcept {
   const VolumeCoordinates L = volume_coordinates(c.xi);
   for (int i = 1; i <= 4; ++i)
     for (int k = 1; k <= 3; ++k)
       c.at(k, i) = (4.0 * L(i) - 1.0) * volume_derivative(k, i);
   for (int e = 0; e < 6; ++e) {
-    const int *edge = kTet10Edges + 3 * e;
+    const int *edge = kTet10EdgeTable + 3 * e;
     const int a = edge[0];
     const int b = edge[1];
     for (int k = 1; k <= 3; ++k)
@@ -184,11 +184,11 @@ extern "C" int ebte4(ZUNVEK_ELEMENT_ARGS) noexcept {
   switch (*iopt) {
     case EBOPT_SHAPE:
       if (*iface != 0) return evaluate_face_or_edge(kTet4, c);
-      linear_shape(c);
+      tet4_values(c);
       return kDone;
     case EBOPT_DERIV:
       if (*iface != 0) return evaluate_face_or_edge(kTet4, c);
-      linear_derivatives(c);
+      tet4_derivatives(c);
       return kDone;
     case EBOPT_NODES:
       // The element's own nodes, for a face or an edge too.
@@ -217,11 +217,11 @@ extern "C" int ebte10(ZUNVEK_ELEMENT_ARGS) noexcept {
   switch (*iopt) {
     case EBOPT_SHAPE:
       if (*iface != 0) return evaluate_face_or_edge(kTet10, c);
-      quadratic_shape(c);
+      tet10_values(c);
       return kDone;
     case EBOPT_DERIV:
       if (*iface != 0) return evaluate_face_or_edge(kTet10, c);
-      quadratic_derivatives(c);
+      tet10_derivatives(c);
       return kDone;
     case EBOPT_NODES:
       if (*iface != 0) return face_node_coordinates(kTet10, c);

@@ -10,7 +10,7 @@
 //  - an edge number below -3 (options 1 and 2) makes the routine return 1
 //    at once, writing nothing and reporting nothing, rather than index past
 //    the edge table.
-#include "elements/protocol.hpp"
+#include "elements/plane.hpp"
 
 namespace zunvek::elements {
 namespace {
@@ -55,14 +55,14 @@ constexpr Point<2> kTri6Points[] = {
 
 // Natural coordinates of the nodes: the corners, then (6-node only) the
 // middles of edges 1-2, 2-3 and 3-1.
-constexpr double kTriangleNodes[6][2] = {
+constexpr double kTriNodes[6][2] = {
     {0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0},
     {0.5, 0.0}, {0.5, 0.5}, {0.0, 0.5},
 };
 
 // Edge rows in the bar's node order: end at -1, end at +1, then the middle.
-constexpr int kTri3Edges[3][2] = {{1, 2}, {2, 3}, {3, 1}};
-constexpr int kTri6Edges[3][3] = {{1, 2, 4}, {2, 3, 5}, {3, 1, 6}};
+constexpr int kTri3EdgeTable[3][2] = {{1, 2}, {2, 3}, {3, 1}};
+constexpr int kTri6EdgeTable[3][3] = {{1, 2, 4}, {2, 3, 5}, {3, 1, 6}};
 
 // d/dxi and d/deta of the 3-node functions, one row per node.
 constexpr double kTri3Derivatives[3][2] = {{-1.0, -1.0}, {1.0, 0.0}, {0.0, 1.0}};
@@ -71,16 +71,8 @@ constexpr double kTri3Derivatives[3][2] = {{-1.0, -1.0}, {1.0, 0.0}, {0.0, 1.0}}
 alignas(8) constexpr int kTri6Flags[6] = {0, 0, 0, 0, 0, 0};
 
 // Only options 1 and 2 are evaluated on an edge.
-bool on_edge(const Call &c) noexcept {
+bool edge_selected(const Call &c) noexcept {
   return *c.iface < 0 && (*c.iopt == EBOPT_SHAPE || *c.iopt == EBOPT_DERIV);
-}
-
-// Zeroes ldres*ncol entries, then writes `count` rows of a per-node table
-// of two values into rows 1 and 2.
-template <std::size_t N>
-void write_two_rows(const Call &c, const double (&table)[N][2], int count) noexcept {
-  c.zero_result();
-  write_columns(table, count, c);
 }
 
 }  // namespace
@@ -95,8 +87,8 @@ extern "C" int ebtr3(ZUNVEK_ELEMENT_ARGS) noexcept {
   if (*iface >= 0 && !look_up_point(kTri3Points, PointRange::kIgnored, c)) {
     return kAbort;
   }
-  if (on_edge(c)) {
-    return evaluate_2d_edge(ebba2, kTri3Edges, edge_number(*iface), c);
+  if (edge_selected(c)) {
+    return evaluate_edge(ebba2, kTri3EdgeTable, c);
   }
   switch (*iopt) {
     case EBOPT_SHAPE: {
@@ -108,10 +100,10 @@ extern "C" int ebtr3(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     }
     case EBOPT_DERIV:
-      write_two_rows(c, kTri3Derivatives, 3);
+      write_two_rows(kTri3Derivatives, 3, c);
       return kDone;
     case EBOPT_NODES:
-      write_two_rows(c, kTriangleNodes, 3);
+      write_two_rows(kTriNodes, 3, c);
       return kDone;
     case EBOPT_FLAGS:
       kernel::zero_ints(c.ints(), *ncol);
@@ -129,8 +121,8 @@ extern "C" int ebtr6(ZUNVEK_ELEMENT_ARGS) noexcept {
   if (*iface >= 0 && !look_up_point(kTri6Points, PointRange::kIgnored, c)) {
     return kAbort;
   }
-  if (on_edge(c)) {
-    return evaluate_2d_edge(ebba3, kTri6Edges, edge_number(*iface), c);
+  if (edge_selected(c)) {
+    return evaluate_edge(ebba3, kTri6EdgeTable, c);
   }
   switch (*iopt) {
     case EBOPT_SHAPE: {
@@ -167,7 +159,7 @@ extern "C" int ebtr6(ZUNVEK_ELEMENT_ARGS) noexcept {
       return kDone;
     }
     case EBOPT_NODES:
-      write_two_rows(c, kTriangleNodes, 6);
+      write_two_rows(kTriNodes, 6, c);
       return kDone;
     case EBOPT_FLAGS:
       // Six integers whatever ncol is.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/element_call.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -60,14 +61,12 @@ const std::vector<Hexahedron> &hexahedra() {
   return all;
 }
 
-// One call with every argument spelled out; res is the caller's buffer.
-struct Args {
-  int iopt = EBOPT_SHAPE, iface = 0, ncol = 8, ldres = 1, ipt = 0;
-  std::array<double, 3> xi = {0.0, 0.0, 0.0};
-  double wgt = -99.0;
-  int run(ElementRoutine routine, double *res, void *errctx = nullptr) {
-    return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi.data(), &wgt, res,
-                   errctx);
+// The hexahedron suite's calls: option 1 of the element at the centre,
+// eight columns of leading dimension 1, into the test's own buffer.
+struct Args : ElementCall {
+  Args() : ElementCall(EBOPT_SHAPE, 0, 8, 1, 0) {
+    at(0.0, 0.0, 0.0);
+    wgt = -99.0;
   }
 };
 
@@ -77,26 +76,22 @@ std::pair<std::vector<double>, double> point(ElementRoutine routine, int ipt) {
   a.ipt = ipt;
   a.ncol = 20;
   std::vector<double> res(20);
-  EXPECT_EQ(a.run(routine, res.data()), 0) << ipt;
+  EXPECT_EQ(a.run_into(routine, res.data()), 0) << ipt;
   return {{a.xi[0], a.xi[1], a.xi[2]}, a.wgt};
 }
 
 // ---------------------------------------------------------------------------
 // Built-in points.
 
-struct Row {
-  double x, y, z, w;
-};
-
 // The 2 x 2 x 2 points at +-h: xi slowest, zeta fastest, + before -.
-void append_gauss_order(std::vector<Row> &rows, double h, double w) {
+void append_gauss_order(std::vector<StoredPoint> &rows, double h, double w) {
   for (double sx : {1.0, -1.0})
     for (double sy : {1.0, -1.0})
       for (double sz : {1.0, -1.0}) rows.push_back({sx * h, sy * h, sz * h, w});
 }
 
-std::vector<Row> expected_hex8_points() {
-  std::vector<Row> rows = {{0.0, 0.0, 0.0, 8.0}};
+std::vector<StoredPoint> expected_hex8_points() {
+  std::vector<StoredPoint> rows = {{0.0, 0.0, 0.0, 8.0}};
   append_gauss_order(rows, 0.5773502691896258, 1.0);
   const double toward[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
@@ -104,8 +99,8 @@ std::vector<Row> expected_hex8_points() {
   return rows;
 }
 
-std::vector<Row> expected_hex20_points() {
-  std::vector<Row> rows = {{0.0, 0.0, 0.0, 8.0}};
+std::vector<StoredPoint> expected_hex20_points() {
+  std::vector<StoredPoint> rows = {{0.0, 0.0, 0.0, 8.0}};
   append_gauss_order(rows, 0.5773502691896258, 1.0);
   const double b = 0.7958224257542215, wb = 0.8864265927977839;
   for (double s : {1.0, -1.0}) {
@@ -126,17 +121,8 @@ std::vector<Row> expected_hex20_points() {
 }
 
 TEST(Hexahedra, EveryStoredPointExactly) {
-  const std::pair<ElementRoutine, std::vector<Row>> tables[] = {
-      {ebhe8, expected_hex8_points()}, {ebhe20, expected_hex20_points()}};
-  for (const auto &[routine, rows] : tables) {
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-      const auto [xi, w] = point(routine, static_cast<int>(k) + 1);
-      EXPECT_TRUE(same_bits(xi[0], rows[k].x) && same_bits(xi[1], rows[k].y) &&
-                  same_bits(xi[2], rows[k].z))
-          << "point " << k + 1 << ": " << xi[0] << " " << xi[1] << " " << xi[2];
-      EXPECT_TRUE(same_bits(w, rows[k].w)) << "point " << k + 1 << ": " << w;
-    }
-  }
+  expect_stored_points(kHex8, expected_hex8_points());
+  expect_stored_points(kHex20, expected_hex20_points());
   EXPECT_EQ(expected_hex8_points().size(), 17u);
   EXPECT_EQ(expected_hex20_points().size(), 50u);
 }
@@ -217,7 +203,7 @@ TEST(Hexahedra, Hex8RowOneOnlyWithoutZeroing) {
     a.ldres = 4;
     a.xi = {0.3, -0.7, 0.45};
     DoubleCanary res(40);
-    ASSERT_EQ(a.run(ebhe8, res.data()), 0);
+    ASSERT_EQ(a.run_into(ebhe8, res.data()), 0);
     const int rows = option == EBOPT_DERIV ? 3 : 1;
     std::vector<std::size_t> expected;
     for (int j = 0; j < 8; ++j)
@@ -247,7 +233,7 @@ TEST(Hexahedra, Hex8ExtraFunctionsByColumnCount) {
       a.ncol = t.ncol;
       a.xi = {0.2, 0.3, 0.4};
       DoubleCanary res(14);
-      ASSERT_EQ(a.run(ebhe8, res.data()), 0);
+      ASSERT_EQ(a.run_into(ebhe8, res.data()), 0);
       EXPECT_EQ(res.written().size(), 8 + t.extra.size()) << t.ncol;
       for (std::size_t k = 0; k < t.extra.size(); ++k)
         EXPECT_EQ(res[8 + k], t.extra[k]) << t.ncol << " column " << 9 + k;
@@ -269,7 +255,7 @@ TEST(Hexahedra, Hex8ExtraDerivatives) {
   a.ldres = 3;
   a.xi = {0.2, 0.3, 0.4};
   DoubleCanary res(36);
-  ASSERT_EQ(a.run(ebhe8, res.data()), 0);
+  ASSERT_EQ(a.run_into(ebhe8, res.data()), 0);
   const double expected[9] = {-0.4, 0.0, 0.0, 0.0, -0.6, 0.0, 0.0, 0.0, -0.8};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(res[24 + i], expected[i]) << i;
   EXPECT_TRUE(res.untouched(33));
@@ -284,7 +270,7 @@ TEST(Hexahedra, NodeCoordinates) {
     a.ncol = h.element.nodes;
     a.ldres = 4;
     DoubleCanary res(4 * 20 + 4);
-    ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
+    ASSERT_EQ(a.run_into(h.element.routine, res.data()), 0);
     EXPECT_EQ(res.written().size(), static_cast<std::size_t>(3 * h.element.nodes));
     for (int j = 0; j < 8; ++j)
       for (int k = 0; k < 3; ++k) EXPECT_EQ(res[k + 4 * j], corners[j][k]);
@@ -362,28 +348,8 @@ TEST(Hexahedra, FaceTablesByGeometry) {
   }
 }
 
-TEST(Hexahedra, EdgeRestrictionIsTheBar) {
-  for (const Hexahedron &h : hexahedra())
-    for (const auto &edge : h.edges)
-      for (double at : {-0.7, 0.15, 1.0}) expect_restriction_is_lower(h.element, h.bar, edge, {at});
-}
-
 // ---------------------------------------------------------------------------
 // Faces and edges through the lower routines.
-
-TEST(Hexahedra, EveryFaceAndEdgeDelegates) {
-  for (const Hexahedron &h : hexahedra()) {
-    for (int ldres : {3, 5}) {
-      const int ncol = h.element.nodes + 1;
-      for (std::size_t f = 0; f < h.faces.size(); ++f)
-        expect_delegation(h.element, static_cast<int>(f) + 1, h.quad, 1, h.faces[f],
-                          {0.3, -0.6}, ncol, ldres);
-      for (std::size_t e = 0; e < h.edges.size(); ++e)
-        expect_delegation(h.element, -static_cast<int>(e) - 1, h.bar, 0, h.edges[e],
-                          {-0.35}, ncol, ldres);
-    }
-  }
-}
 
 TEST(Hexahedra, FaceAndEdgeWriteNothingBeyondTheZeroing) {
   for (const Hexahedron &h : hexahedra()) {
@@ -396,7 +362,7 @@ TEST(Hexahedra, FaceAndEdgeWriteNothingBeyondTheZeroing) {
         a.ldres = 3;
         a.xi = {0.25, 0.5, 0.75};
         DoubleCanary res(3 * 20 + 6);
-        ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
+        ASSERT_EQ(a.run_into(h.element.routine, res.data()), 0);
         for (int i = 0; i < 3 * h.element.nodes; ++i) EXPECT_FALSE(res.untouched(i)) << i;
         for (std::size_t i = 3 * h.element.nodes; i < res.size(); ++i)
           EXPECT_TRUE(res.untouched(i)) << h.element.name << " option " << option << " " << i;
@@ -419,171 +385,8 @@ TEST(Hexahedra, StatedFaceAndEdgeValues) {
   }
 }
 
-TEST(Hexahedra, FacePointNumbersAreTheQuadrilateralsOwn) {
-  for (const Hexahedron &h : hexahedra()) {
-    Args a;
-    a.iface = 2;
-    a.ipt = 3;  // (g, -g) in both quadrilaterals
-    a.ncol = h.element.nodes;
-    std::vector<double> res(20);
-    ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
-    EXPECT_EQ(a.xi[0], 0.5773502691896258);
-    EXPECT_EQ(a.xi[1], -0.5773502691896258);
-    EXPECT_EQ(a.xi[2], 0.0);
-    EXPECT_EQ(a.wgt, 1.0);
-    const auto low = evaluate(h.quad.routine, EBOPT_SHAPE, 1, h.quad.nodes, 1, 0,
-                              {a.xi[0], a.xi[1]});
-    for (std::size_t k = 0; k < h.faces[1].size(); ++k)
-      EXPECT_TRUE(same_bits(res[h.faces[1][k] - 1], low[k]));
-  }
-}
-
-TEST(Hexahedra, FaceNodeCoordinatesGoStraightIntoRes) {
-  for (const Hexahedron &h : hexahedra()) {
-    Args a;
-    a.iopt = EBOPT_NODES;
-    a.iface = 5;
-    a.ncol = h.element.nodes;
-    a.ldres = 3;
-    DoubleCanary res(3 * 20 + 2);
-    ASSERT_EQ(a.run(h.element.routine, res.data()), 0);
-    const auto quad_nodes = node_coordinates(h.quad);  // leading dimension 2
-    for (int i = 0; i < 3 * h.element.nodes; ++i) {
-      const double expected = i < 2 * h.quad.nodes ? quad_nodes[i] : 0.0;
-      EXPECT_EQ(res[i], expected) << h.element.name << " " << i;
-    }
-  }
-}
-
-TEST(Hexahedra, Hex8LowerOnAFaceIsTheShape) {
-  const auto lower = evaluate(ebhe8, EBOPT_LOWER, 6, 8, 2, 0, {0.4, -0.1});
-  const auto shape = evaluate(ebhe8, EBOPT_SHAPE, 6, 8, 2, 0, {0.4, -0.1});
-  for (int i = 0; i < 16; ++i) EXPECT_TRUE(same_bits(lower[i], shape[i])) << i;
-}
-
-TEST(Hexahedra, Hex8LowerOnAnEdgeIsTheBarsInvalidOption) {
-  for (int answer : {1, 0}) {
-    RecordingHandler handler;
-    handler.answer_always(answer);
-    Args a;
-    a.iopt = EBOPT_LOWER;
-    a.iface = -5;
-    a.ldres = 2;
-    a.xi = {0.3, 0.0, 0.0};
-    DoubleCanary res(18);
-    EXPECT_EQ(a.run(ebhe8, res.data(), handler.context()), answer);
-    ASSERT_EQ(handler.reports().size(), 1u);
-    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-    EXPECT_EQ(handler.reports()[0].address, &a.iopt);
-    EXPECT_EQ(handler.reports()[0].value, EBOPT_LOWER);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(res[i], 0.0) << i;
-    EXPECT_TRUE(res.untouched(16));
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Integer options.
-
-TEST(Hexahedra, FaceTableOnlyWithLeadingDimensionTwo) {
-  for (const Hexahedron &h : hexahedra()) {
-    const int per_face = static_cast<int>(h.faces[0].size());
-    for (int ldres : {2, 3}) {
-      Args a;
-      a.iopt = EBOPT_FACES;
-      a.ldres = ldres;
-      a.ipt = 0;
-      IntCanary table(50);
-      ASSERT_EQ(a.run(h.element.routine, table.as_doubles()), 0);
-      EXPECT_EQ(a.ipt, per_face);
-      if (ldres == 3) {
-        EXPECT_TRUE(table.all_untouched()) << h.element.name;
-        continue;
-      }
-      for (int f = 0; f < 6; ++f)
-        for (int k = 0; k < per_face; ++k)
-          EXPECT_EQ(table[f * per_face + k], h.faces[f][k]) << h.element.name;
-      EXPECT_EQ(table.written().size(), static_cast<std::size_t>(6 * per_face));
-    }
-  }
-}
-
-TEST(Hexahedra, FlagsAreZeros) {
-  struct Case {
-    ElementRoutine routine;
-    int ncol;
-    std::size_t written;
-  };
-  // ebhe8 writes ncol integers, ebhe20 one per node whatever ncol is.
-  const Case cases[] = {{ebhe8, 5, 5}, {ebhe8, 8, 8}, {ebhe20, 3, 20}, {ebhe20, 24, 20}};
-  for (const Case &t : cases) {
-    Args a;
-    a.iopt = EBOPT_FLAGS;
-    a.ncol = t.ncol;
-    IntCanary flags(30);
-    ASSERT_EQ(a.run(t.routine, flags.as_doubles()), 0);
-    ASSERT_EQ(flags.written().size(), t.written) << t.ncol;
-    for (std::size_t i = 0; i < t.written; ++i) EXPECT_EQ(flags[i], 0);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // ebhe20's lower-order and Gauss-point functions.
-
-TEST(Hexahedra, Hex20LowerIsHex8Consecutive) {
-  for (int ncol : {20, 9, 11}) {
-    Args a;
-    a.iopt = EBOPT_LOWER;
-    a.ncol = ncol;
-    a.ldres = 3;
-    a.ipt = 18;  // (c, -c, c)
-    DoubleCanary res(70);
-    ASSERT_EQ(a.run(ebhe20, res.data()), 0);
-    EXPECT_EQ(a.xi[0], 0.7587869106393281);
-    EXPECT_EQ(a.xi[1], -0.7587869106393281);
-    EXPECT_EQ(a.xi[2], 0.7587869106393281);
-    EXPECT_EQ(a.wgt, 0.335180055401662);
-    const auto linear = evaluate(ebhe8, EBOPT_SHAPE, 0, ncol, 1, 0,
-                                 {a.xi[0], a.xi[1], a.xi[2]});
-    const std::size_t count = ncol == 9 ? 9 : ncol == 11 ? 11 : 8;
-    ASSERT_EQ(res.written().size(), count) << ncol;
-    for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(same_bits(res[i], linear[i]));
-  }
-}
-
-TEST(Hexahedra, Hex20LowerOnFacesAndEdgesAtLinearPositions) {
-  const auto faces = kFaces8;
-  const auto edges = edges8();
-  struct Case {
-    int selector;
-    std::vector<int> nodes;
-    ElementRoutine lower;
-    int lower_nodes;
-    int ipt;
-  };
-  const Case cases[] = {{4, faces[3], ebqu4, 4, 2}, {4, faces[3], ebqu4, 4, 0},
-                        {-3, edges[2], ebba2, 2, 0}, {-12, edges[11], ebba2, 2, 3}};
-  for (const Case &t : cases) {
-    Args a;
-    a.iopt = EBOPT_LOWER;
-    a.iface = t.selector;
-    a.ncol = 20;
-    a.ldres = 3;
-    a.ipt = t.ipt;
-    a.xi = {0.35, -0.45, 0.9};
-    DoubleCanary res(62);
-    ASSERT_EQ(a.run(ebhe20, res.data()), 0);
-    const auto low = evaluate(t.lower, EBOPT_SHAPE, 0, t.lower_nodes, 1, 0,
-                              {a.xi[0], a.xi[1]});
-    std::vector<double> expected(60, 0.0);
-    for (int k = 0; k < t.lower_nodes; ++k) expected[t.nodes[k] - 1] = low[k];
-    for (int i = 0; i < 60; ++i)
-      EXPECT_TRUE(same_bits(res[i], expected[i])) << t.selector << " entry " << i;
-    EXPECT_TRUE(res.untouched(60));
-    if (t.ipt != 0) {
-      EXPECT_NE(a.xi[0], 0.35) << "the lower routine's point";
-    }
-  }
-}
 
 TEST(Hexahedra, GaussPointFunctionsAreKroneckerAtTheGaussPoints) {
   for (int k = 1; k <= 8; ++k) {
@@ -591,7 +394,7 @@ TEST(Hexahedra, GaussPointFunctionsAreKroneckerAtTheGaussPoints) {
     a.iopt = EBOPT_EXTRAP;
     a.ipt = k + 1;
     DoubleCanary res(10);
-    ASSERT_EQ(a.run(ebhe20, res.data()), 0);
+    ASSERT_EQ(a.run_into(ebhe20, res.data()), 0);
     EXPECT_EQ(a.wgt, 1.0);
     EXPECT_EQ(std::fabs(a.xi[0]), 0.5773502691896258);
     ASSERT_EQ(res.written().size(), 8u);
@@ -627,7 +430,7 @@ TEST(Hexahedra, GaussPointFunctionsOnAFaceUseXiAfterTheZeroing) {
   a.ipt = 5;  // left to the edge routine, which is not called
   a.xi = {0.3, -0.2, 0.7};
   DoubleCanary res(42);
-  ASSERT_EQ(a.run(ebhe20, res.data()), 0);
+  ASSERT_EQ(a.run_into(ebhe20, res.data()), 0);
   const auto e = evaluate(ebhe20, EBOPT_EXTRAP, 0, 8, 1, 0, {0.3, -0.2, 0.7});
   for (int i = 0; i < 40; ++i) {
     const double expected = (i % 2 == 0 && i / 2 < 8) ? e[i / 2] : 0.0;
@@ -636,153 +439,6 @@ TEST(Hexahedra, GaussPointFunctionsOnAFaceUseXiAfterTheZeroing) {
   EXPECT_TRUE(res.untouched(40));
   EXPECT_EQ(a.xi[0], 0.3);
   EXPECT_EQ(a.wgt, -99.0);
-}
-
-// ---------------------------------------------------------------------------
-// Errors and aborts.
-
-TEST(Hexahedra, SelectorOutOfRange) {
-  for (const Hexahedron &h : hexahedra()) {
-    for (int bad : {7, -13, 100}) {
-      RecordingHandler abort;
-      Args a;
-      a.iface = bad;
-      a.ipt = 2;
-      a.ncol = h.element.nodes;
-      DoubleCanary res(20);
-      EXPECT_EQ(a.run(h.element.routine, res.data(), abort.context()), 1);
-      ASSERT_EQ(abort.reports().size(), 1u);
-      EXPECT_EQ(abort.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
-      EXPECT_EQ(abort.reports()[0].length, 30);
-      EXPECT_EQ(abort.reports()[0].value, bad);
-      EXPECT_EQ(abort.reports()[0].address, &a.iface);
-      EXPECT_TRUE(res.all_untouched());
-      EXPECT_EQ(a.xi[0], 0.0);
-      EXPECT_EQ(a.wgt, -99.0);
-
-      // Still out of range after "go on": stop, writing nothing.
-      RecordingHandler leaves;
-      leaves.answer_always(0);
-      EXPECT_EQ(a.run(h.element.routine, res.data(), leaves.context()), 1);
-      EXPECT_TRUE(res.all_untouched());
-      EXPECT_EQ(a.wgt, -99.0);
-
-      // Corrected in place: the call goes on with the element itself.
-      RecordingHandler corrects;
-      corrects.then(Answer{0, 0});
-      EXPECT_EQ(a.run(h.element.routine, res.data(), corrects.context()), 0);
-      EXPECT_EQ(a.iface, 0);
-      EXPECT_EQ(a.wgt, 1.0);
-      EXPECT_EQ(res.written().size(), static_cast<std::size_t>(h.element.nodes));
-    }
-    for (int good : {6, -12}) {
-      Args a;
-      a.iface = good;
-      a.ncol = h.element.nodes;
-      std::vector<double> res(20);
-      EXPECT_EQ(a.run(h.element.routine, res.data()), 0) << good;
-    }
-  }
-}
-
-TEST(Hexahedra, InvalidOptionPerRoutine) {
-  struct Case {
-    ElementRoutine routine;
-    int iopt;
-    const char *message;
-  };
-  const Case cases[] = {
-      {ebhe8, 0, "INVALID OPTION NUMBER"},     {ebhe8, 4, "INVALID OPTION NUMBER"},
-      {ebhe8, 8, "INVALID OPTION NUMBER"},     {ebhe8, -1, "INVALID OPTION NUMBER"},
-      {ebhe20, 0, "INVALID NUMBER OF OPTION"}, {ebhe20, 8, "INVALID NUMBER OF OPTION"},
-      {ebhe20, -3, "INVALID NUMBER OF OPTION"},
-  };
-  for (const Case &t : cases) {
-    for (int answer : {1, 0}) {
-      for (int selector : {0, 2}) {
-        RecordingHandler handler;
-        handler.answer_always(answer);
-        Args a;
-        a.iopt = t.iopt;
-        a.iface = selector;
-        a.ipt = 2;
-        a.ncol = 6;
-        a.ldres = 2;
-        DoubleCanary res(14);
-        EXPECT_EQ(a.run(t.routine, res.data(), handler.context()), answer);
-        ASSERT_EQ(handler.reports().size(), 1u);
-        EXPECT_EQ(handler.reports()[0].text, t.message);
-        EXPECT_EQ(handler.reports()[0].length, static_cast<int>(std::string(t.message).size()));
-        EXPECT_EQ(handler.reports()[0].value, t.iopt);
-        EXPECT_EQ(handler.reports()[0].address, &a.iopt);
-        if (selector == 0) {
-          // The point lookup comes before the option.
-          EXPECT_TRUE(res.all_untouched());
-          EXPECT_EQ(a.xi[0], 0.5773502691896258);
-          EXPECT_EQ(a.wgt, 1.0);
-        } else {
-          // The zeroing of ldres * ncol comes before the option.
-          EXPECT_EQ(res.written().size(), 12u);
-          for (int i = 0; i < 12; ++i) EXPECT_EQ(res[i], 0.0);
-          EXPECT_EQ(a.wgt, -99.0);
-        }
-      }
-    }
-  }
-}
-
-TEST(Hexahedra, PointBeyondTheTableStopsWithoutWriting) {
-  struct Case {
-    ElementRoutine routine;
-    int ipt;
-  };
-  const Case cases[] = {{ebhe8, 18}, {ebhe8, -1}, {ebhe20, 51}, {ebhe20, -2}};
-  for (const Case &t : cases) {
-    for (int option : {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_NODES}) {
-      RecordingHandler handler;
-      Args a;
-      a.iopt = option;
-      a.ipt = t.ipt;
-      a.xi = {0.1, 0.2, 0.3};
-      DoubleCanary res(60);
-      EXPECT_EQ(a.run(t.routine, res.data(), handler.context()), 1) << t.ipt;
-      EXPECT_TRUE(handler.reports().empty()) << "not reported";
-      EXPECT_TRUE(res.all_untouched());
-      EXPECT_EQ(a.xi[0], 0.1);
-      EXPECT_EQ(a.wgt, -99.0);
-    }
-  }
-  // The last rows are in the table.
-  EXPECT_EQ(point(ebhe8, 17).first, (std::vector<double>{-0.1, 0.1, 0.1}));
-  EXPECT_EQ(point(ebhe20, 50).second, 0.1714677640603566);
-}
-
-TEST(Hexahedra, NestedAbortIsPassedUp) {
-  struct Case {
-    ElementRoutine routine;
-    int iopt, iface, ipt;
-  };
-  // Point numbers beyond the bars' tables, reported by the bar.
-  const Case cases[] = {{ebhe8, EBOPT_SHAPE, -4, 4},
-                        {ebhe8, EBOPT_DERIV, -9, -1},
-                        {ebhe20, EBOPT_SHAPE, -6, 7},
-                        {ebhe20, EBOPT_LOWER, -6, 4}};
-  for (const Case &t : cases) {
-    RecordingHandler handler;
-    Args a;
-    a.iopt = t.iopt;
-    a.iface = t.iface;
-    a.ipt = t.ipt;
-    a.ncol = 20;
-    a.ldres = 1;
-    DoubleCanary res(22);
-    EXPECT_EQ(a.run(t.routine, res.data(), handler.context()), 1);
-    ASSERT_EQ(handler.reports().size(), 1u) << "reported once, by the bar";
-    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
-    EXPECT_EQ(handler.reports()[0].address, &a.ipt);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(res[i], 0.0) << "the zeroing stays";
-    EXPECT_TRUE(res.untouched(20));
-  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the face's or edge's columns, and the table-row guard of the safe rule.
 #include <gtest/gtest.h>
 
+#include "elements/plane.hpp"
 #include "elements/protocol.hpp"
 #include "elements/solid.hpp"
 #include "tests/harness.hpp"

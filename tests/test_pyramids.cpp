@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/element_call.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -16,47 +17,14 @@ using namespace zunvek::testing;
 
 const ElementUnderTest kPyramid5{"ebpy5", ebpy5, 3, 5};
 const ElementUnderTest kPyramid13{"ebpy13", ebpy13, 3, 13};
-const ElementUnderTest kTriangle3{"ebtr3", ebtr3, 2, 3};
-const ElementUnderTest kTriangle6{"ebtr6", ebtr6, 2, 6};
-const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
-const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
 
-// One call with every argument spelled out; res is a canary buffer.
-struct Args {
-  int iopt;
-  int iface;
-  int ncol;
-  int ldres;
-  int ipt = 0;
-  double xi[3] = {0.1, 0.2, 0.4};
-  double wgt = -9.0;
-  DoubleCanary res;
-
+// The pyramid suite's calls start at (0.1, 0.2, 0.4).
+struct Args : ElementCall {
   Args(int option, int selector, int columns, int leading, std::size_t size = 64)
-      : iopt(option), iface(selector), ncol(columns), ldres(leading), res(size) {}
-  Args &at(double a, double b, double c) {
-    xi[0] = a;
-    xi[1] = b;
-    xi[2] = c;
-    return *this;
-  }
-  int run(ElementRoutine routine, void *errctx = nullptr) {
-    return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res.data(), errctx);
+      : ElementCall(option, selector, columns, leading, size) {
+    at(0.1, 0.2, 0.4);
   }
 };
-
-std::vector<int> ints_of(Args &a, std::size_t n) {
-  const int *p = reinterpret_cast<const int *>(a.res.data());
-  return std::vector<int>(p, p + n);
-}
-
-std::vector<std::size_t> range(std::size_t from, std::size_t to) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = from; i < to; ++i) out.push_back(i);
-  return out;
-}
 
 // Entries (row, col) of a result with leading dimension ld, 1-based.
 std::size_t entry(int row, int col, int ld) {
@@ -65,10 +33,6 @@ std::size_t entry(int row, int col, int ld) {
 
 // ---------------------------------------------------------------------------
 // Built-in points.
-
-struct StoredPoint {
-  double xi, eta, zeta, wgt;
-};
 
 constexpr double kH1 = 0.1531754163448146;
 constexpr double kH2 = 0.6372983346207416;
@@ -113,22 +77,10 @@ std::vector<StoredPoint> pyramid13_points() {
   return rows;
 }
 
-void expect_points(const ElementUnderTest &e, const std::vector<StoredPoint> &rows) {
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    Args a(EBOPT_SHAPE, 0, e.nodes, 1);
-    a.ipt = static_cast<int>(k + 1);
-    EXPECT_EQ(a.run(e.routine), 0);
-    EXPECT_EQ(a.xi[0], rows[k].xi) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[1], rows[k].eta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[2], rows[k].zeta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.wgt, rows[k].wgt) << e.name << " row " << k + 1;
-  }
-}
-
 TEST(Pyramids, EveryStoredPointExactly) {
   EXPECT_EQ(0.20000000298023224, double(0.2f));
-  expect_points(kPyramid5, pyramid5_points());
-  expect_points(kPyramid13, pyramid13_points());
+  expect_stored_points(kPyramid5, pyramid5_points());
+  expect_stored_points(kPyramid13, pyramid13_points());
 }
 
 // Over the reference pyramid, the integral of xi^a eta^b zeta^c is
@@ -167,35 +119,6 @@ TEST(Pyramids, RulesIntegrateTheirMonomials) {
           EXPECT_NEAR(sum, exact, rule.tol) << rule.element->name << " rows " << rule.first
                                             << ".." << rule.last << " monomial " << a << b << c;
         }
-  }
-}
-
-// The linear pyramid ignores point numbers outside 1..11: xi and wgt keep
-// their values and the functions are evaluated there. The quadratic one
-// stops at once beyond its 33 rows, unreported, writing nothing.
-TEST(Pyramids, PointNumbersBeyondTheTables) {
-  for (int ipt : {12, -1, 1000}) {
-    RecordingHandler handler;
-    Args a(EBOPT_SHAPE, 0, 5, 1);
-    a.ipt = ipt;
-    EXPECT_EQ(a.run(ebpy5, handler.context()), 0);
-    EXPECT_TRUE(handler.reports().empty());
-    EXPECT_EQ(a.xi[0], 0.1);
-    EXPECT_EQ(a.xi[2], 0.4);
-    EXPECT_EQ(a.wgt, -9.0);
-    EXPECT_NEAR(a.res[0], 3.0 / 16, 1e-16);
-  }
-  for (int ipt : {34, -1}) {
-    for (int option : {int{EBOPT_SHAPE}, int{EBOPT_DERIV}, int{EBOPT_LOWER}, 4}) {
-      RecordingHandler handler;
-      Args a(option, 0, 13, 3);
-      a.ipt = ipt;
-      EXPECT_EQ(a.run(ebpy13, handler.context()), 1) << ipt;
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_TRUE(a.res.all_untouched());
-      EXPECT_EQ(a.xi[0], 0.1);
-      EXPECT_EQ(a.wgt, -9.0);
-    }
   }
 }
 
@@ -458,91 +381,6 @@ TEST(Pyramids, NodeCoordinates) {
   }
 }
 
-struct FaceCase {
-  const ElementUnderTest *element;
-  int face;
-  const ElementUnderTest *lower;
-};
-
-const FaceCase kFaces[] = {
-    {&kPyramid5, 1, &kQuad4},      {&kPyramid5, 2, &kTriangle3},  {&kPyramid5, 3, &kTriangle3},
-    {&kPyramid5, 4, &kTriangle3},  {&kPyramid5, 5, &kTriangle3},  {&kPyramid13, 1, &kQuad8},
-    {&kPyramid13, 2, &kTriangle6}, {&kPyramid13, 3, &kTriangle6}, {&kPyramid13, 4, &kTriangle6},
-    {&kPyramid13, 5, &kTriangle6},
-};
-
-// Row `face` of the face table as option 5 hands it out.
-std::vector<int> face_row(const ElementUnderTest &e, int face) {
-  Args a(EBOPT_FACES, 0, 1, 2);
-  EXPECT_EQ(a.run(e.routine), 0);
-  const std::vector<int> table = ints_of(a, static_cast<std::size_t>(5 * a.ipt));
-  return {table.begin() + (face - 1) * a.ipt, table.begin() + face * a.ipt};
-}
-
-std::vector<double> lower_point(const ElementUnderTest &lower, int which) {
-  if (lower.dim == 1) return {which == 0 ? 0.3 : -0.8};
-  if (lower.nodes <= 6) return which == 0 ? std::vector<double>{0.2, 0.3} : std::vector<double>{0.65, 0.1};
-  return which == 0 ? std::vector<double>{0.3, -0.6} : std::vector<double>{-0.9, 0.45};
-}
-
-// Each face's nodes lie on that face in the order of the face routine's
-// own nodes: the element restricted to the face is the face routine.
-TEST(PyramidFaces, TableRowsAreTheFacesInTheirRoutinesNodeOrder) {
-  for (const FaceCase &f : kFaces) {
-    const std::vector<int> row = face_row(*f.element, f.face);
-    const std::vector<int> nodes(row.begin(), row.begin() + f.lower->nodes);
-    for (std::size_t k = nodes.size(); k < row.size(); ++k)
-      EXPECT_EQ(row[k], 0) << f.element->name << " face " << f.face << " filler";
-    for (int which : {0, 1})
-      expect_restriction_is_lower(*f.element, *f.lower, nodes, lower_point(*f.lower, which));
-  }
-}
-
-TEST(PyramidFaces, EachFaceIsItsLowerRoutineScattered) {
-  for (const FaceCase &f : kFaces) {
-    const std::vector<int> row = face_row(*f.element, f.face);
-    const std::vector<int> nodes(row.begin(), row.begin() + f.lower->nodes);
-    for (int ldres : {2, 3})
-      expect_delegation(*f.element, f.face, *f.lower, 1, nodes, lower_point(*f.lower, 0),
-                        f.element->nodes, ldres);
-  }
-}
-
-struct EdgeCase {
-  const ElementUnderTest *element;
-  const ElementUnderTest *bar;
-  std::vector<std::vector<int>> edges;
-};
-
-const EdgeCase kEdges[] = {
-    {&kPyramid5, &kBar2, {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}},
-    {&kPyramid13, &kBar3,
-     {{1, 2, 6}, {2, 3, 7}, {3, 4, 8}, {4, 1, 9}, {1, 5, 10}, {2, 5, 11}, {3, 5, 12},
-      {4, 5, 13}}},
-};
-
-TEST(PyramidEdges, EachEdgeIsItsBarAtTheEdgesNodes) {
-  for (const EdgeCase &e : kEdges) {
-    const auto node_xi = node_coordinates(*e.element);
-    for (std::size_t k = 0; k < e.edges.size(); ++k) {
-      const std::vector<int> &nodes = e.edges[k];
-      if (nodes.size() == 3) {
-        for (int c = 0; c < 3; ++c) {
-          EXPECT_EQ(node_xi[(nodes[2] - 1) * 3 + c],
-                    (node_xi[(nodes[0] - 1) * 3 + c] + node_xi[(nodes[1] - 1) * 3 + c]) / 2)
-              << "middle node of edge " << k + 1;
-        }
-      }
-      for (int which : {0, 1})
-        expect_restriction_is_lower(*e.element, *e.bar, nodes, lower_point(*e.bar, which));
-      const int selector = -static_cast<int>(k + 1);
-      for (int ldres : {2, 3})
-        expect_delegation(*e.element, selector, *e.bar, 0, nodes, lower_point(*e.bar, 0),
-                          e.element->nodes, ldres);
-    }
-  }
-}
-
 TEST(PyramidFaces, StatedQuadraticTriangleFace) {
   Args a(EBOPT_SHAPE, 3, 13, 1);
   a.at(0.2, 0.3, 0.4);
@@ -559,291 +397,17 @@ TEST(PyramidFaces, StatedQuadraticTriangleFace) {
   EXPECT_EQ(a.xi[2], 0.4) << "a face reads only its own two coordinates";
 }
 
-// A point number on a face or an edge numbers the lower routine's points.
-TEST(PyramidFaces, PointNumberGoesToTheLowerRoutine) {
-  Args face(EBOPT_SHAPE, 1, 13, 1);
-  face.ipt = 2;
-  ASSERT_EQ(face.run(ebpy13), 0);
-  const double g = 0.5773502691896258;  // ebqu8's own
-  EXPECT_EQ(face.xi[0], -g);
-  EXPECT_EQ(face.xi[1], -g);
-  EXPECT_EQ(face.xi[2], 0.4);
-  EXPECT_EQ(face.wgt, 1.0);
-
-  Args edge(EBOPT_DERIV, -6, 5, 3);
-  edge.ipt = 3;
-  ASSERT_EQ(edge.run(ebpy5), 0);
-  EXPECT_EQ(edge.xi[0], 0.5773502691896258);
-  EXPECT_EQ(edge.wgt, 1.0);
-  EXPECT_EQ(edge.res[entry(1, 2, 3)], -0.5);
-  EXPECT_EQ(edge.res[entry(1, 5, 3)], 0.5);
-  EXPECT_EQ(edge.res.written(), range(0, 15));
-}
-
-// Option 3 with a face or an edge: the linear pyramid writes its own five
-// nodes after the zeroing; the quadratic one the face routine's own node
-// coordinates (leading dimension 2, straight into res), nothing on an edge.
-TEST(PyramidFaces, OptionThreeWithAFaceOrAnEdge) {
-  for (int selector : {1, 4, -2}) {
-    Args a(EBOPT_NODES, selector, 6, 3);
-    ASSERT_EQ(a.run(ebpy5), 0);
-    EXPECT_EQ(a.res.written(), range(0, 18));
-    for (int j = 1; j <= 5; ++j)
-      for (int k = 1; k <= 3; ++k) EXPECT_EQ(a.res[entry(k, j, 3)], kNodes[j - 1][k - 1]);
-    EXPECT_EQ(a.res[entry(1, 6, 3)], 0.0);
-  }
-  struct Case {
-    int face;
-    std::vector<double> coordinates;
-  };
-  const Case cases[] = {
-      {1, {-1, -1, 1, -1, 1, 1, -1, 1, 0, -1, 1, 0, 0, 1, -1, 0}},
-      {5, {0, 0, 1, 0, 0, 1, 0.5, 0, 0.5, 0.5, 0, 0.5}},
-      {-8, {}},
-  };
-  for (const Case &c : cases) {
-    Args a(EBOPT_NODES, c.face, 13, 3);
-    ASSERT_EQ(a.run(ebpy13), 0);
-    EXPECT_EQ(a.res.written(), range(0, 39)) << c.face;
-    for (std::size_t i = 0; i < 39; ++i)
-      EXPECT_EQ(a.res[i], i < c.coordinates.size() ? c.coordinates[i] : 0.0)
-          << "face " << c.face << " entry " << i;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Option 7.
 
-TEST(PyramidLower, LinearPyramidAnswersAsOptionOne) {
-  for (int selector : {0, 1}) {
-    for (const auto &p : std::vector<std::vector<double>>{{0.1, 0.2, 0.4}, {0.3, -0.6, 1.0}}) {
-      Args shape(EBOPT_SHAPE, selector, 5, 2), lower(EBOPT_LOWER, selector, 5, 2);
-      shape.at(p[0], p[1], p[2]);
-      lower.at(p[0], p[1], p[2]);
-      ASSERT_EQ(shape.run(ebpy5), 0);
-      ASSERT_EQ(lower.run(ebpy5), 0);
-      EXPECT_EQ(shape.res.written(), lower.res.written());
-      for (std::size_t i : shape.res.written())
-        EXPECT_TRUE(same_bits(shape.res[i], lower.res[i])) << selector << " " << i;
-    }
-  }
-}
-
-// On a triangular face ebtr3 answers option 7 with its single 1.0, at the
-// face's first node; the other positions keep the zeros.
-TEST(PyramidLower, LinearPyramidTriangleFaceKeepsTheZeros) {
-  const int faces[][2] = {{2, 1}, {4, 3}};  // face, its first node
-  for (const auto &f : faces) {
-    Args a(EBOPT_LOWER, f[0], 5, 2);
-    ASSERT_EQ(a.run(ebpy5), 0);
-    EXPECT_EQ(a.res.written(), range(0, 10));
-    for (std::size_t i = 0; i < 10; ++i)
-      EXPECT_EQ(a.res[i], i == entry(1, f[1], 2) ? 1.0 : 0.0) << i;
-  }
-}
-
-TEST(PyramidLower, LinearPyramidEdgeIsAnInvalidOptionOfTheBar) {
-  for (int answer : {0, 1}) {
-    RecordingHandler handler;
-    handler.answer_always(answer);
-    Args a(EBOPT_LOWER, -7, 5, 2);
-    EXPECT_EQ(a.run(ebpy5, handler.context()), answer);
-    ASSERT_EQ(handler.reports().size(), 1u);
-    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-    EXPECT_EQ(handler.reports()[0].value, 7);
-    EXPECT_EQ(handler.reports()[0].context, handler.context());
-    EXPECT_EQ(a.res.written(), range(0, 10));
-    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
-  }
-}
-
-TEST(PyramidLower, QuadraticPyramidGivesTheLinearValuesConsecutively) {
-  for (int ipt : {7, 27}) {  // the second above the apex
-    Args a(EBOPT_LOWER, 0, 13, 3);
-    a.ipt = ipt;
-    ASSERT_EQ(a.run(ebpy13), 0);
-    const auto expected = pyramid13_points()[static_cast<std::size_t>(ipt - 1)];
-    EXPECT_EQ(a.xi[2], expected.zeta);
-    EXPECT_EQ(a.wgt, expected.wgt);
-    const auto linear = evaluate(ebpy5, EBOPT_SHAPE, 0, 5, 1, 0, {a.xi[0], a.xi[1], a.xi[2]});
-    EXPECT_EQ(a.res.written(), range(0, 5));
-    for (std::size_t j = 0; j < 5; ++j) EXPECT_TRUE(same_bits(a.res[j], linear[j])) << j;
-  }
+// At the apex the linear pyramid's fixed values: 0 at the base nodes, 1 at
+// the apex, consecutively.
+TEST(PyramidLower, QuadraticPyramidAtTheApexGivesTheLinearApexValues) {
   Args apex(EBOPT_LOWER, 0, 13, 3);
   apex.at(0.2, 0.1, 1.0);
   ASSERT_EQ(apex.run(ebpy13), 0);
   EXPECT_EQ(apex.res.written(), range(0, 5));
   for (std::size_t j = 0; j < 5; ++j) EXPECT_EQ(apex.res[j], j == 4 ? 1.0 : 0.0);
-}
-
-TEST(PyramidLower, QuadraticPyramidFaceAndEdgeAtTheLinearNodesWithStrideOne) {
-  struct Case {
-    int selector;
-    int ipt;
-    std::vector<int> nodes;
-    const ElementUnderTest *lower;
-    int lower_iface;
-  };
-  const Case cases[] = {
-      {1, 3, {1, 4, 3, 2}, &kQuad4, 1},
-      {5, 0, {4, 1, 5}, &kTriangle3, 1},
-      {-6, 2, {2, 5}, &kBar2, 0},
-  };
-  for (const Case &c : cases) {
-    Args a(EBOPT_LOWER, c.selector, 13, 3);
-    a.at(0.2, 0.3, 0.4);
-    a.ipt = c.ipt;
-    ASSERT_EQ(a.run(ebpy13), 0);
-    double wgt = 0.0;
-    const auto low = evaluate(c.lower->routine, EBOPT_SHAPE, c.lower_iface, c.lower->nodes,
-                              1, c.ipt, {0.2, 0.3, 0.4}, &wgt);
-    EXPECT_EQ(a.wgt, c.ipt == 0 ? -9.0 : wgt);
-    std::vector<double> expected(39, 0.0);
-    for (std::size_t k = 0; k < c.nodes.size(); ++k) expected[c.nodes[k] - 1] = low[k];
-    EXPECT_EQ(a.res.written(), range(0, 39));
-    for (std::size_t i = 0; i < 39; ++i)
-      EXPECT_TRUE(same_bits(a.res[i], expected[i])) << c.selector << " entry " << i;
-  }
-}
-
-// An error two routines down (the bar under the linear pyramid) is passed
-// up once, with the caller's own point number and errctx.
-TEST(PyramidLower, NestedAbortFromTheLinearPyramidsBar) {
-  RecordingHandler handler;
-  Args a(EBOPT_LOWER, -3, 13, 1);
-  a.ipt = 4;
-  EXPECT_EQ(a.run(ebpy13, handler.context()), 1);
-  ASSERT_EQ(handler.reports().size(), 1u);
-  EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
-  EXPECT_EQ(handler.reports()[0].address, &a.ipt);
-  EXPECT_EQ(handler.reports()[0].context, handler.context());
-  for (std::size_t i : a.res.written()) EXPECT_EQ(a.res[i], 0.0);
-}
-
-// ---------------------------------------------------------------------------
-// Integer options.
-
-TEST(PyramidIntegers, FaceTableWithLeadingDimensionTwoOnly) {
-  const std::vector<int> pyramid5 = {1, 4, 3, 2, 1, 2, 5, 0, 2, 3, 5, 0, 3, 4, 5, 0, 4, 1, 5, 0};
-  const std::vector<int> pyramid13 = {1, 4, 3, 2, 9, 8,  7,  6, 1, 2, 5, 6, 11, 10,
-                                      0, 0, 2, 3, 5, 7,  12, 11, 0, 0, 3, 4, 5, 8,
-                                      13, 12, 0, 0, 4, 1, 5, 9, 10, 13, 0, 0};
-  struct Case {
-    const ElementUnderTest *element;
-    int row;
-    const std::vector<int> *table;
-  };
-  for (const Case &c : {Case{&kPyramid5, 4, &pyramid5}, Case{&kPyramid13, 8, &pyramid13}}) {
-    Args two(EBOPT_FACES, 0, 1, 2);
-    ASSERT_EQ(two.run(c.element->routine), 0);
-    EXPECT_EQ(two.ipt, c.row);
-    EXPECT_EQ(ints_of(two, c.table->size()), *c.table) << c.element->name;
-    EXPECT_EQ(two.res.written(), range(0, c.table->size() / 2));
-
-    Args three(EBOPT_FACES, 0, 1, 3);
-    ASSERT_EQ(three.run(c.element->routine), 0);
-    EXPECT_EQ(three.ipt, c.row);
-    EXPECT_TRUE(three.res.all_untouched());
-  }
-}
-
-// ncol 32-bit integers in both routines, whatever the node count.
-TEST(PyramidIntegers, FlagsAreNcolZeros) {
-  for (ElementRoutine routine : {ebpy5, ebpy13}) {
-    for (int n : {3, 13, 17}) {
-      IntCanary flags(24);
-      int iopt = EBOPT_FLAGS, iface = 0, ncol = n, ldres = 1, ipt = 0;
-      double xi[3] = {}, wgt = 0;
-      ASSERT_EQ(routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, flags.as_doubles(), nullptr), 0);
-      EXPECT_EQ(flags.written(), range(0, static_cast<std::size_t>(n)));
-      for (int i = 0; i < n; ++i) EXPECT_EQ(flags[static_cast<std::size_t>(i)], 0);
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Bad arguments.
-
-TEST(PyramidErrors, SelectorOutOfRange) {
-  for (const ElementUnderTest *e : {&kPyramid5, &kPyramid13}) {
-    for (int bad : {6, -9}) {
-      RecordingHandler abort;
-      Args a(EBOPT_SHAPE, bad, e->nodes, 1);
-      a.ipt = 1;
-      EXPECT_EQ(a.run(e->routine, abort.context()), 1);
-      ASSERT_EQ(abort.reports().size(), 1u);
-      EXPECT_EQ(abort.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
-      EXPECT_EQ(abort.reports()[0].length, 30);
-      EXPECT_EQ(abort.reports()[0].value, bad);
-      EXPECT_EQ(abort.reports()[0].address, &a.iface);
-      EXPECT_TRUE(a.res.all_untouched());
-      EXPECT_EQ(a.wgt, -9.0);
-
-      // "go on" with the value still out of range: stop, nothing written
-      RecordingHandler leaves;
-      leaves.answer_always(0);
-      Args b(EBOPT_SHAPE, bad, e->nodes, 1);
-      EXPECT_EQ(b.run(e->routine, leaves.context()), 1);
-      EXPECT_EQ(leaves.reports().size(), 1u);
-      EXPECT_TRUE(b.res.all_untouched());
-
-      // corrected in place to an edge: evaluated there without a second report
-      RecordingHandler corrects;
-      corrects.then(Answer{0, -1});
-      Args c(EBOPT_SHAPE, bad, e->nodes, 1);
-      EXPECT_EQ(c.run(e->routine, corrects.context()), 0);
-      EXPECT_EQ(corrects.reports().size(), 1u);
-      EXPECT_EQ(c.iface, -1);
-      EXPECT_EQ(c.res.written(), range(0, static_cast<std::size_t>(e->nodes)));
-      // node 1 of edge 1 is the bar's node 1, at the bar coordinate 0.1
-      EXPECT_NEAR(c.res[0], e == &kPyramid5 ? 0.45 : -0.045, 1e-16);
-    }
-  }
-}
-
-TEST(PyramidErrors, InvalidOptionAfterLookupOrZeroing) {
-  for (const ElementUnderTest *e : {&kPyramid5, &kPyramid13}) {
-    for (int option : {0, 4, 8, -1}) {
-      for (int answer : {0, 1}) {
-        RecordingHandler element_handler;
-        element_handler.answer_always(answer);
-        Args element(option, 0, e->nodes, 2);
-        element.ipt = 2;
-        EXPECT_EQ(element.run(e->routine, element_handler.context()), answer);
-        ASSERT_EQ(element_handler.reports().size(), 1u);
-        EXPECT_EQ(element_handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-        EXPECT_EQ(element_handler.reports()[0].length, 24);
-        EXPECT_EQ(element_handler.reports()[0].value, option);
-        EXPECT_EQ(element_handler.reports()[0].address, &element.iopt);
-        EXPECT_TRUE(element.res.all_untouched());
-        EXPECT_NE(element.wgt, -9.0) << "the point lookup comes first";
-
-        RecordingHandler face_handler;
-        face_handler.answer_always(answer);
-        Args face(option, 3, e->nodes, 2);
-        face.ipt = 1;
-        EXPECT_EQ(face.run(e->routine, face_handler.context()), answer);
-        EXPECT_EQ(face_handler.reports().size(), 1u);
-        EXPECT_EQ(face.wgt, -9.0);
-        const std::size_t zeroed = static_cast<std::size_t>(2 * e->nodes);
-        EXPECT_EQ(face.res.written(), range(0, zeroed));
-      }
-    }
-  }
-}
-
-// With a face or edge selected, ldres*ncol entries are zeroed for every
-// option before it is answered.
-TEST(PyramidErrors, FaceSelectorZeroesForTheIntegerOptionsToo) {
-  Args a(EBOPT_FLAGS, 2, 13, 3);
-  ASSERT_EQ(a.run(ebpy13), 0);
-  EXPECT_EQ(a.res.written(), range(0, 39));
-  for (std::size_t i = 0; i < 39; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
-
-  Args b(EBOPT_FACES, -4, 5, 3);
-  ASSERT_EQ(b.run(ebpy5), 0);
-  EXPECT_EQ(b.ipt, 4);
-  EXPECT_EQ(b.res.written(), range(0, 15));
 }
 
 }  // namespace

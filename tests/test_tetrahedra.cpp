@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/element_call.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -23,24 +24,13 @@ const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
 
 constexpr double kUnset = -99.0;
 
-// The nine arguments of one call, with values that no routine writes.
-struct Request {
-  int iopt = EBOPT_SHAPE;
-  int iface = 0;
-  int ncol = 10;
-  int ldres = 3;
-  int ipt = 0;
-  double xi[3] = {0.1, 0.2, 0.3};
-  double wgt = kUnset;
-
-  int run(ElementRoutine routine, void *res, void *errctx) {
-    return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt,
-                   static_cast<double *>(res), errctx);
+// The tetrahedron suite's calls: option 1 of the element at (0.1, 0.2,
+// 0.3), ten columns of leading dimension 3, into the test's own buffer.
+struct Request : ElementCall {
+  Request() : ElementCall(EBOPT_SHAPE, 0, 10, 3, 0) {
+    at(0.1, 0.2, 0.3);
+    wgt = kUnset;
   }
-};
-
-struct StoredPoint {
-  double xi, eta, zeta, wgt;
 };
 
 constexpr double a = 0.1381966011250105;
@@ -108,26 +98,7 @@ std::vector<double> coordinates_of(const StoredPoint &pt) {
 // Built-in points.
 
 TEST(Tetrahedra, EveryStoredPointExactly) {
-  for (const Tetrahedron &tet : kTetrahedra) {
-    const auto &points = *tet.points;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-      RecordingHandler handler;
-      DoubleCanary res(tet.element.nodes);
-      Request req;
-      req.ipt = static_cast<int>(k + 1);
-      req.ldres = 1;
-      ASSERT_EQ(req.run(tet.element.routine, res.data(), handler.context()), 0);
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_EQ(req.xi[0], points[k].xi) << tet.element.name << " point " << k + 1;
-      EXPECT_EQ(req.xi[1], points[k].eta) << tet.element.name << " point " << k + 1;
-      EXPECT_EQ(req.xi[2], points[k].zeta) << tet.element.name << " point " << k + 1;
-      EXPECT_EQ(req.wgt, points[k].wgt) << tet.element.name << " point " << k + 1;
-      // The values belong to the point just copied.
-      const auto at_point = shape_at(tet.element, coordinates_of(points[k]));
-      for (int j = 0; j < tet.element.nodes; ++j)
-        EXPECT_TRUE(same_bits(res[j], at_point[j])) << tet.element.name << " point " << k + 1;
-    }
-  }
+  for (const Tetrahedron &tet : kTetrahedra) expect_stored_points(tet.element, *tet.points);
 }
 
 double factorial(int n) { return n <= 1 ? 1.0 : n * factorial(n - 1); }
@@ -202,7 +173,7 @@ TEST(Tetrahedra, NodeCoordinates) {
     Request req;
     req.iopt = EBOPT_NODES;
     req.ldres = 4;
-    ASSERT_EQ(req.run(tet.element.routine, res.data(), nullptr), 0);
+    ASSERT_EQ(req.run_into(tet.element.routine, res.data(), nullptr), 0);
     std::vector<std::size_t> written;
     for (int j = 0; j < n; ++j)
       for (int k = 0; k < 3; ++k) {
@@ -234,7 +205,7 @@ TEST(Tetrahedra, ValuesAtOneTwoThree) {
     DoubleCanary res(ldres * 10);
     Request req;
     req.ldres = ldres;
-    ASSERT_EQ(req.run(c.routine, res.data(), nullptr), 0);
+    ASSERT_EQ(req.run_into(c.routine, res.data(), nullptr), 0);
     std::vector<std::size_t> written;
     for (std::size_t j = 0; j < c.row1.size(); ++j) {
       EXPECT_EQ(res[j * ldres], c.row1[j]) << "column " << j + 1;
@@ -251,7 +222,7 @@ TEST(Tetrahedra, LinearDerivativesAreTheConstants) {
   Request req;
   req.iopt = EBOPT_DERIV;
   req.ldres = 4;
-  ASSERT_EQ(req.run(ebte4, res.data(), nullptr), 0);
+  ASSERT_EQ(req.run_into(ebte4, res.data(), nullptr), 0);
   const double rows[3][4] = {{-1, 1, 0, 0}, {-1, 0, 1, 0}, {-1, 0, 0, 1}};
   for (int j = 0; j < 4; ++j) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(res[k + 4 * j], rows[k][j]);
@@ -301,36 +272,6 @@ TEST(Tetrahedra, TablesMatchTheGeometry) {
   }
 }
 
-// On every face and edge the element's functions are the lower routine's,
-// at points of the face or edge mapped through the table's nodes.
-TEST(Tetrahedra, RestrictionToFacesAndEdgesIsTheLowerElement) {
-  for (const Tetrahedron &tet : kTetrahedra) {
-    for (const auto &face : tet.faces)
-      for (const std::vector<double> &x :
-           {std::vector<double>{0.2, 0.3}, {0.6, 0.15}, {0.1, 0.05}})
-        expect_restriction_is_lower(tet.element, tet.face_routine, face, x);
-    for (const auto &edge : tet.edges)
-      for (double x : {-0.7, 0.2, 0.9})
-        expect_restriction_is_lower(tet.element, tet.bar, edge, {x});
-  }
-}
-
-// Options 1 and 2 on every face and edge: the lower routine's rows at the
-// table's columns, bit for bit, the rest of ncol x ldres zero.
-TEST(Tetrahedra, FacesAndEdgesDelegateToTheLowerRoutine) {
-  for (const Tetrahedron &tet : kTetrahedra) {
-    const int ncol = tet.element.nodes + 2;
-    for (int ldres : {2, 3}) {
-      for (std::size_t f = 0; f < tet.faces.size(); ++f)
-        expect_delegation(tet.element, static_cast<int>(f + 1), tet.face_routine, 1,
-                          tet.faces[f], {0.2, 0.3}, ncol, ldres);
-      for (std::size_t e = 0; e < tet.edges.size(); ++e)
-        expect_delegation(tet.element, -static_cast<int>(e + 1), tet.bar, 0,
-                          tet.edges[e], {0.35}, ncol, ldres);
-    }
-  }
-}
-
 TEST(Tetrahedra, StatedFaceAndEdgeValues) {
   struct Case {
     ElementRoutine routine;
@@ -351,97 +292,12 @@ TEST(Tetrahedra, StatedFaceAndEdgeValues) {
     req.ldres = ldres;
     req.xi[0] = c.xi1;
     req.xi[1] = c.xi2;
-    ASSERT_EQ(req.run(c.routine, res.data(), nullptr), 0);
+    ASSERT_EQ(req.run_into(c.routine, res.data(), nullptr), 0);
     std::vector<double> expected(ncol * ldres, 0.0);
     for (const auto &[column, value] : c.row1) expected[(column - 1) * ldres] = value;
     for (int i = 0; i < ncol * ldres; ++i)
       EXPECT_NEAR(res[i], expected[i], 1e-16) << "iface " << c.iface << " entry " << i;
     EXPECT_TRUE(res.untouched(ncol * ldres));
-  }
-}
-
-// A point number on a face or an edge numbers the lower routine's points.
-TEST(Tetrahedra, FaceAndEdgePointsAreTheLowerRoutines) {
-  Request face;
-  face.iface = 1;
-  face.ipt = 2;
-  DoubleCanary res(30);
-  ASSERT_EQ(face.run(ebte4, res.data(), nullptr), 0);
-  EXPECT_EQ(face.xi[0], 0.16666666666666666);
-  EXPECT_EQ(face.xi[1], 0.16666666666666666);
-  EXPECT_EQ(face.xi[2], 0.3) << "the face's point has two coordinates";
-  EXPECT_EQ(face.wgt, 0.16666666666666666);
-
-  Request edge;
-  edge.iface = -4;
-  edge.ipt = 4;
-  ASSERT_EQ(edge.run(ebte10, res.data(), nullptr), 0);
-  EXPECT_EQ(edge.xi[0], -0.774596669241483);
-  EXPECT_EQ(edge.xi[1], 0.2);
-  EXPECT_EQ(edge.wgt, 0.555555555555556);
-}
-
-// ---------------------------------------------------------------------------
-// Integer options.
-
-TEST(Tetrahedra, FaceTableOnlyWithLeadingDimensionTwo) {
-  for (const Tetrahedron &tet : kTetrahedra) {
-    std::vector<int> table;
-    for (const auto &row : tet.faces) table.insert(table.end(), row.begin(), row.end());
-    const int per_face = static_cast<int>(tet.faces[0].size());
-    for (int iface : {0, 3}) {
-      IntCanary with2(table.size() + 4);
-      Request req;
-      req.iopt = EBOPT_FACES;
-      req.iface = iface;
-      req.ncol = 2;
-      req.ldres = 2;
-      // With iface 0 no point is looked up: ipt is 0 on entry.
-      ASSERT_EQ(req.run(tet.element.routine, with2.data(), nullptr), 0);
-      EXPECT_EQ(req.ipt, per_face) << tet.element.name;
-      for (std::size_t i = 0; i < table.size(); ++i)
-        EXPECT_EQ(with2[i], table[i]) << tet.element.name << " entry " << i;
-      for (std::size_t i = table.size(); i < with2.size(); ++i) EXPECT_TRUE(with2.untouched(i));
-
-      IntCanary with3(table.size() + 4);
-      Request other;
-      other.iopt = EBOPT_FACES;
-      other.iface = iface;
-      other.ncol = 2;
-      other.ldres = 3;
-      ASSERT_EQ(other.run(tet.element.routine, with3.data(), nullptr), 0);
-      EXPECT_EQ(other.ipt, per_face);
-      // Nothing but the zeroing of ncol x ldres doubles for a face.
-      for (std::size_t i = 0; i < with3.size(); ++i) {
-        if (iface != 0 && i < 2 * 3 * 2)
-          EXPECT_EQ(with3[i], 0) << i;
-        else
-          EXPECT_TRUE(with3.untouched(i)) << tet.element.name << " entry " << i;
-      }
-    }
-  }
-}
-
-TEST(Tetrahedra, FlagsAreZeroIntegers) {
-  struct Case {
-    ElementRoutine routine;
-    int ncol;
-    std::size_t zeroed;
-  };
-  const Case cases[] = {
-      {ebte4, 3, 3}, {ebte4, 7, 7}, {ebte10, 2, 10}, {ebte10, 12, 10}};
-  for (const Case &c : cases) {
-    IntCanary flags(16);
-    Request req;
-    req.iopt = EBOPT_FLAGS;
-    req.ncol = c.ncol;
-    ASSERT_EQ(req.run(c.routine, flags.data(), nullptr), 0);
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-      if (i < c.zeroed)
-        EXPECT_EQ(flags[i], 0) << i;
-      else
-        EXPECT_TRUE(flags.untouched(i)) << "ncol " << c.ncol << " entry " << i;
-    }
   }
 }
 
@@ -456,7 +312,7 @@ TEST(Tetrahedra, LinearLowerIsTheConstant) {
     req.iface = iface;
     req.ncol = 10;
     req.ldres = 3;
-    ASSERT_EQ(req.run(ebte4, res.data(), nullptr), 0);
+    ASSERT_EQ(req.run_into(ebte4, res.data(), nullptr), 0);
     EXPECT_EQ(res[0], 1.0);
     for (std::size_t i = 1; i < res.size(); ++i) {
       if (iface != 0 && i < 30)
@@ -473,7 +329,7 @@ TEST(Tetrahedra, QuadraticLowerAtItsOwnPoint) {
   req.iopt = EBOPT_LOWER;
   req.ipt = 7;
   req.ldres = 3;
-  ASSERT_EQ(req.run(ebte10, res.data(), nullptr), 0);
+  ASSERT_EQ(req.run_into(ebte10, res.data(), nullptr), 0);
   EXPECT_EQ(req.xi[0], p);
   EXPECT_EQ(req.xi[1], p);
   EXPECT_EQ(req.xi[2], p);
@@ -517,7 +373,7 @@ TEST(Tetrahedra, QuadraticLowerOnFacesAndEdges) {
     req.ncol = ncol;
     req.ldres = ldres;
     for (std::size_t k = 0; k < c.xi.size(); ++k) req.xi[k] = c.xi[k];
-    ASSERT_EQ(req.run(ebte10, res.data(), nullptr), 0);
+    ASSERT_EQ(req.run_into(ebte10, res.data(), nullptr), 0);
     for (int i = 0; i < ncol * ldres; ++i)
       EXPECT_EQ(res[i], i < 4 ? c.first4[i] : 0.0) << "iface " << c.iface << " entry " << i;
     EXPECT_TRUE(res.untouched(ncol * ldres));
@@ -562,7 +418,7 @@ TEST(Tetrahedra, FaceOrEdgeZeroesForEveryOption) {
     req.iface = c.iface;
     req.ncol = ncol;
     req.ldres = ldres;
-    ASSERT_EQ(req.run(c.routine, res.data(), handler.context()), 0);
+    ASSERT_EQ(req.run_into(c.routine, res.data(), handler.context()), 0);
     EXPECT_EQ(handler.reports().size(), c.iopt == EBOPT_EXTRAP ? 1u : 0u);
     for (int i = 0; i < ncol * ldres; ++i) {
       const double expected = i < static_cast<int>(c.leading.size()) ? c.leading[i] : 0.0;
@@ -577,58 +433,9 @@ TEST(Tetrahedra, FaceOrEdgeZeroesForEveryOption) {
 // ---------------------------------------------------------------------------
 // Errors.
 
-TEST(Tetrahedra, InvalidOptionsReportWithTheirMessage) {
-  for (ElementRoutine routine : {ebte4, ebte10}) {
-    for (int iopt : {0, 4, 8, -1}) {
-      for (int answer : {1, 0}) {
-        RecordingHandler handler;
-        handler.answer_always(answer);
-        DoubleCanary res(30);
-        Request req;
-        req.iopt = iopt;
-        req.ipt = 2;
-        EXPECT_EQ(req.run(routine, res.data(), handler.context()), answer);
-        ASSERT_EQ(handler.reports().size(), 1u);
-        const ErrorReport &report = handler.reports()[0];
-        EXPECT_EQ(report.text, "INVALID NUMBER OF OPTION");
-        EXPECT_EQ(report.length, 24);
-        EXPECT_EQ(report.value, iopt);
-        EXPECT_EQ(report.address, &req.iopt);
-        EXPECT_EQ(report.context, handler.context());
-        EXPECT_TRUE(res.all_untouched());
-        // The point was looked up before the option was examined.
-        EXPECT_EQ(req.xi[0], a);
-        EXPECT_EQ(req.wgt, w24);
-      }
-    }
-  }
-}
-
-TEST(Tetrahedra, SelectorOutOfRange) {
-  for (ElementRoutine routine : {ebte4, ebte10}) {
-    for (int bad : {5, -7, 100}) {
-      RecordingHandler aborts;
-      DoubleCanary res(30);
-      Request req;
-      req.iface = bad;
-      EXPECT_EQ(req.run(routine, res.data(), aborts.context()), 1);
-      ASSERT_EQ(aborts.reports().size(), 1u);
-      EXPECT_EQ(aborts.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
-      EXPECT_EQ(aborts.reports()[0].length, 30);
-      EXPECT_EQ(aborts.reports()[0].value, bad);
-      EXPECT_EQ(aborts.reports()[0].address, &req.iface);
-      EXPECT_TRUE(res.all_untouched());
-
-      // Still out of range after "go on": status 1, nothing written.
-      RecordingHandler leaves;
-      leaves.answer_always(0);
-      EXPECT_EQ(req.run(routine, res.data(), leaves.context()), 1);
-      EXPECT_EQ(leaves.reports().size(), 1u);
-      EXPECT_TRUE(res.all_untouched());
-      EXPECT_EQ(req.xi[0], 0.1);
-    }
-  }
-  // Corrected in place: the routine goes on with face 2.
+// A selector corrected in place to face 2: the triangle's values in the
+// operand order of its area coordinate.
+TEST(Tetrahedra, SelectorCorrectedToAFace) {
   RecordingHandler corrects;
   corrects.then(Answer{0, 2});
   DoubleCanary res(30);
@@ -637,76 +444,11 @@ TEST(Tetrahedra, SelectorOutOfRange) {
   req.xi[0] = 0.2;
   req.xi[1] = 0.3;
   req.ldres = 2;
-  ASSERT_EQ(req.run(ebte4, res.data(), corrects.context()), 0);
+  ASSERT_EQ(req.run_into(ebte4, res.data(), corrects.context()), 0);
   EXPECT_EQ(req.iface, 2);
   EXPECT_EQ(res[0], (1.0 - 0.2) - 0.3);
   EXPECT_EQ(res[2], 0.2);
   EXPECT_EQ(res[6], 0.3);
-}
-
-TEST(Tetrahedra, PointNumbersBeyondTheTable) {
-  for (int bad : {12, -1}) {
-    // The 4-node routine ignores them: xi as given, wgt unwritten.
-    RecordingHandler handler;
-    DoubleCanary res(4);
-    Request req;
-    req.ipt = bad;
-    req.ldres = 1;
-    ASSERT_EQ(req.run(ebte4, res.data(), handler.context()), 0);
-    EXPECT_TRUE(handler.reports().empty());
-    EXPECT_EQ(req.wgt, kUnset);
-    EXPECT_EQ(res[1], 0.1);
-  }
-  for (int bad : {27, -1}) {
-    // The 10-node routine does not test them: status 1, nothing written,
-    // for options that read the point and for those that do not.
-    for (int iopt : {EBOPT_SHAPE, EBOPT_NODES, EBOPT_FLAGS}) {
-      RecordingHandler handler;
-      DoubleCanary res(30);
-      Request req;
-      req.iopt = iopt;
-      req.ipt = bad;
-      EXPECT_EQ(req.run(ebte10, res.data(), handler.context()), 1);
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_TRUE(res.all_untouched());
-      EXPECT_EQ(req.xi[0], 0.1);
-      EXPECT_EQ(req.wgt, kUnset);
-    }
-  }
-}
-
-// A nested routine's abort is passed up at once; the zeroing stays.
-TEST(Tetrahedra, NestedAbortIsPassedUp) {
-  struct Case {
-    ElementRoutine routine;
-    int iopt;
-    int iface;
-    int ipt;
-    int ldres;  // the zeroed leading dimension that stays
-  };
-  const Case cases[] = {
-      {ebte10, EBOPT_SHAPE, -1, 9, 3},   // ebba3 has 6 points
-      {ebte4, EBOPT_DERIV, -6, 4, 3},    // ebba2 has 3 points
-      {ebte10, EBOPT_LOWER, -2, 5, 3},   // handed on to ebte4, then ebba2
-  };
-  for (const Case &c : cases) {
-    RecordingHandler handler;
-    const int ncol = 10;
-    DoubleCanary res(ncol * c.ldres + 2);
-    Request req;
-    req.iopt = c.iopt;
-    req.iface = c.iface;
-    req.ipt = c.ipt;
-    req.ncol = ncol;
-    req.ldres = c.ldres;
-    EXPECT_EQ(req.run(c.routine, res.data(), handler.context()), 1);
-    ASSERT_EQ(handler.reports().size(), 1u);
-    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
-    EXPECT_EQ(handler.reports()[0].value, c.ipt);
-    EXPECT_EQ(handler.reports()[0].address, &req.ipt);
-    for (int i = 0; i < ncol * c.ldres; ++i) EXPECT_EQ(res[i], 0.0) << i;
-    EXPECT_TRUE(res.untouched(ncol * c.ldres));
-  }
 }
 
 }  // namespace

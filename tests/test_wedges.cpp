@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/element_call.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -17,55 +18,11 @@ using namespace zunvek::testing;
 
 const ElementUnderTest kWedge6{"ebwe6", ebwe6, 3, 6};
 const ElementUnderTest kWedge15{"ebwe15", ebwe15, 3, 15};
-const ElementUnderTest kTriangle3{"ebtr3", ebtr3, 2, 3};
-const ElementUnderTest kTriangle6{"ebtr6", ebtr6, 2, 6};
-const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
-const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
 
-// One call with every argument spelled out; res is a canary buffer.
-struct Args {
-  int iopt;
-  int iface;
-  int ncol;
-  int ldres;
-  int ipt = 0;
-  double xi[3] = {0.2, 0.3, 0.4};
-  double wgt = -9.0;
-  DoubleCanary res;
-
-  Args(int option, int selector, int columns, int leading, std::size_t size = 64)
-      : iopt(option), iface(selector), ncol(columns), ldres(leading), res(size) {}
-  Args &at(double a, double b, double c) {
-    xi[0] = a;
-    xi[1] = b;
-    xi[2] = c;
-    return *this;
-  }
-  int run(ElementRoutine routine, void *errctx = nullptr) {
-    return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res.data(), errctx);
-  }
-};
-
-// The integers an integer option wrote, read back from the canary buffer.
-std::vector<int> ints_of(Args &a, std::size_t n) {
-  const int *p = reinterpret_cast<const int *>(a.res.data());
-  return std::vector<int>(p, p + n);
-}
-
-std::vector<std::size_t> range(std::size_t from, std::size_t to) {
-  std::vector<std::size_t> out;
-  for (std::size_t i = from; i < to; ++i) out.push_back(i);
-  return out;
-}
+using Args = ElementCall;
 
 // ---------------------------------------------------------------------------
 // Built-in points.
-
-struct StoredPoint {
-  double xi, eta, zeta, wgt;
-};
 
 constexpr double kThird = 0.3333333333333333;
 constexpr double kSixth = 0.16666666666666666;
@@ -110,21 +67,9 @@ std::vector<StoredPoint> wedge15_points() {
   return rows;
 }
 
-void expect_points(const ElementUnderTest &e, const std::vector<StoredPoint> &rows) {
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    Args a(EBOPT_SHAPE, 0, e.nodes, 1);
-    a.ipt = static_cast<int>(k + 1);
-    EXPECT_EQ(a.run(e.routine), 0);
-    EXPECT_EQ(a.xi[0], rows[k].xi) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[1], rows[k].eta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.xi[2], rows[k].zeta) << e.name << " row " << k + 1;
-    EXPECT_EQ(a.wgt, rows[k].wgt) << e.name << " row " << k + 1;
-  }
-}
-
 TEST(Wedges, EveryStoredPointExactly) {
-  expect_points(kWedge6, std::vector<StoredPoint>(std::begin(kWedge6Points), std::end(kWedge6Points)));
-  expect_points(kWedge15, wedge15_points());
+  expect_stored_points(kWedge6, std::vector<StoredPoint>(std::begin(kWedge6Points), std::end(kWedge6Points)));
+  expect_stored_points(kWedge15, wedge15_points());
 }
 
 // Independently of the decimals above: each rule integrates over the
@@ -159,26 +104,6 @@ TEST(Wedges, RulesIntegrateTheirMonomials) {
           EXPECT_NEAR(sum, exact, 1e-14) << rule.element->name << " rows " << rule.first
                                          << ".." << rule.last << " monomial " << i << j << k;
         }
-  }
-}
-
-TEST(Wedges, PointNumbersBeyondTheTablesStopWithoutWriting) {
-  struct Case {
-    const ElementUnderTest *element;
-    int ipt;
-  };
-  for (const Case &c : {Case{&kWedge6, 16}, Case{&kWedge6, -1}, Case{&kWedge15, 35},
-                        Case{&kWedge15, -3}}) {
-    for (int option : {EBOPT_SHAPE, EBOPT_DERIV, EBOPT_LOWER}) {
-      RecordingHandler handler;
-      Args a(option, 0, c.element->nodes, 3);
-      a.ipt = c.ipt;
-      EXPECT_EQ(a.run(c.element->routine, handler.context()), 1) << c.element->name << c.ipt;
-      EXPECT_TRUE(handler.reports().empty());
-      EXPECT_TRUE(a.res.all_untouched());
-      EXPECT_EQ(a.xi[0], 0.2);
-      EXPECT_EQ(a.wgt, -9.0);
-    }
   }
 }
 
@@ -355,111 +280,6 @@ TEST(Wedges, GaussInterpolationAtTheCentroidAlsoOnAFace) {
 // ---------------------------------------------------------------------------
 // Faces and edges.
 
-struct FaceCase {
-  const ElementUnderTest *element;
-  int face;
-  const ElementUnderTest *lower;
-};
-
-const FaceCase kFaces[] = {
-    {&kWedge6, 1, &kTriangle3},  {&kWedge6, 2, &kQuad4},     {&kWedge6, 3, &kQuad4},
-    {&kWedge6, 4, &kQuad4},      {&kWedge6, 5, &kTriangle3}, {&kWedge15, 1, &kTriangle6},
-    {&kWedge15, 2, &kQuad8},     {&kWedge15, 3, &kQuad8},    {&kWedge15, 4, &kQuad8},
-    {&kWedge15, 5, &kTriangle6},
-};
-
-// Row `face` of the face table as option 5 hands it out.
-std::vector<int> face_row(const ElementUnderTest &e, int face) {
-  Args a(EBOPT_FACES, 0, 1, 2);
-  EXPECT_EQ(a.run(e.routine), 0);
-  const std::vector<int> table = ints_of(a, static_cast<std::size_t>(5 * a.ipt));
-  return {table.begin() + (face - 1) * a.ipt, table.begin() + face * a.ipt};
-}
-
-std::vector<double> lower_point(const ElementUnderTest &lower, int which) {
-  if (lower.dim == 1) return {which == 0 ? 0.3 : -0.8};
-  if (lower.nodes <= 6) return which == 0 ? std::vector<double>{0.2, 0.3} : std::vector<double>{0.65, 0.1};
-  return which == 0 ? std::vector<double>{0.3, -0.6} : std::vector<double>{-0.9, 0.45};
-}
-
-TEST(WedgeFaces, TableRowsAreTheFacesInTheirRoutinesNodeOrder) {
-  for (const FaceCase &f : kFaces) {
-    const std::vector<int> row = face_row(*f.element, f.face);
-    const std::vector<int> nodes(row.begin(), row.begin() + f.lower->nodes);
-    for (std::size_t k = nodes.size(); k < row.size(); ++k)
-      EXPECT_EQ(row[k], 0) << f.element->name << " face " << f.face << " filler";
-    for (int which : {0, 1})
-      expect_restriction_is_lower(*f.element, *f.lower, nodes, lower_point(*f.lower, which));
-  }
-}
-
-TEST(WedgeFaces, EachFaceIsItsLowerRoutineScattered) {
-  for (const FaceCase &f : kFaces) {
-    const std::vector<int> row = face_row(*f.element, f.face);
-    const std::vector<int> nodes(row.begin(), row.begin() + f.lower->nodes);
-    for (int ldres : {2, 3})
-      expect_delegation(*f.element, f.face, *f.lower, 1, nodes, lower_point(*f.lower, 0),
-                        f.element->nodes, ldres);
-  }
-}
-
-struct EdgeCase {
-  const ElementUnderTest *element;
-  const ElementUnderTest *bar;
-  std::vector<std::vector<int>> edges;
-};
-
-const EdgeCase kEdges[] = {
-    {&kWedge6, &kBar2, {{1, 2}, {2, 3}, {3, 1}, {1, 4}, {2, 5}, {3, 6}, {4, 5}, {5, 6}, {6, 4}}},
-    {&kWedge15, &kBar3,
-     {{1, 2, 7}, {2, 3, 8}, {3, 1, 9}, {1, 4, 10}, {2, 5, 11}, {3, 6, 12}, {4, 5, 13},
-      {5, 6, 14}, {6, 4, 15}}},
-};
-
-TEST(WedgeEdges, EachEdgeIsItsBarAtTheEdgesNodes) {
-  for (const EdgeCase &e : kEdges) {
-    const auto node_xi = node_coordinates(*e.element);
-    for (std::size_t k = 0; k < e.edges.size(); ++k) {
-      const std::vector<int> &nodes = e.edges[k];
-      if (nodes.size() == 3) {
-        for (int c = 0; c < 3; ++c) {
-          EXPECT_EQ(node_xi[(nodes[2] - 1) * 3 + c],
-                    (node_xi[(nodes[0] - 1) * 3 + c] + node_xi[(nodes[1] - 1) * 3 + c]) / 2)
-              << "middle node of edge " << k + 1;
-        }
-      }
-      for (int which : {0, 1})
-        expect_restriction_is_lower(*e.element, *e.bar, nodes, lower_point(*e.bar, which));
-      const int selector = -static_cast<int>(k + 1);
-      for (int ldres : {2, 3})
-        expect_delegation(*e.element, selector, *e.bar, 0, nodes, lower_point(*e.bar, 0),
-                          e.element->nodes, ldres);
-    }
-  }
-}
-
-// A point number on a face or an edge numbers the lower routine's points.
-TEST(WedgeFaces, PointNumberGoesToTheLowerRoutine) {
-  Args face(EBOPT_SHAPE, 2, 15, 1);
-  face.ipt = 2;
-  ASSERT_EQ(face.run(ebwe15), 0);
-  const double g = 0.5773502691896258;  // ebqu8's own
-  EXPECT_EQ(face.xi[0], -g);
-  EXPECT_EQ(face.xi[1], -g);
-  EXPECT_EQ(face.xi[2], 0.4);
-  EXPECT_EQ(face.wgt, 1.0);
-
-  Args edge(EBOPT_DERIV, -4, 15, 3);
-  edge.ipt = 5;
-  ASSERT_EQ(edge.run(ebwe15), 0);
-  EXPECT_EQ(edge.xi[0], 0.0);
-  EXPECT_EQ(edge.wgt, 0.888888888888889);
-  // dN/dxi of ebba3 at 0 into nodes 1, 4, 10
-  EXPECT_EQ(edge.res[0], -0.5);
-  EXPECT_EQ(edge.res[3 * 3], 0.5);
-  EXPECT_EQ(edge.res[3 * 9], 0.0);
-}
-
 TEST(WedgeFaces, StatedQuadraticTriangleFace) {
   Args a(EBOPT_SHAPE, 1, 15, 1);
   ASSERT_EQ(a.run(ebwe15), 0);
@@ -469,265 +289,6 @@ TEST(WedgeFaces, StatedQuadraticTriangleFace) {
   expected[7] = 0.24;
   expected[6] = 0.6;
   for (int j = 0; j < 15; ++j) EXPECT_NEAR(a.res[j], expected[j], 1e-16) << "node " << j + 1;
-}
-
-TEST(WedgeFaces, OptionThreeGivesTheFaceRoutinesOwnCoordinates) {
-  struct Case {
-    const ElementUnderTest *element;
-    int face;
-    std::vector<double> coordinates;  // leading dimension 2
-  };
-  const Case cases[] = {
-      {&kWedge6, 1, {0, 0, 1, 0, 0, 1}},
-      {&kWedge6, 3, {-1, -1, 1, -1, 1, 1, -1, 1}},
-      {&kWedge15, 2, {-1, -1, 1, -1, 1, 1, -1, 1, 0, -1, 1, 0, 0, 1, -1, 0}},
-      {&kWedge15, 5, {0, 0, 1, 0, 0, 1, 0.5, 0, 0.5, 0.5, 0, 0.5}},
-      {&kWedge15, -3, {}},
-  };
-  for (const Case &c : cases) {
-    Args a(EBOPT_NODES, c.face, c.element->nodes, 3);
-    ASSERT_EQ(a.run(c.element->routine), 0);
-    const std::size_t zeroed = static_cast<std::size_t>(3 * c.element->nodes);
-    EXPECT_EQ(a.res.written(), range(0, zeroed)) << c.element->name << " face " << c.face;
-    for (std::size_t i = 0; i < zeroed; ++i)
-      EXPECT_EQ(a.res[i], i < c.coordinates.size() ? c.coordinates[i] : 0.0)
-          << c.element->name << " face " << c.face << " entry " << i;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Option 7.
-
-TEST(WedgeLower, LinearWedgeAnswersAsOptionOne) {
-  for (int selector : {0, 2, 4}) {
-    for (int ncol : {6, 10}) {
-      Args shape(EBOPT_SHAPE, selector, ncol, 2), lower(EBOPT_LOWER, selector, ncol, 2);
-      shape.at(0.1, 0.7, -0.9);
-      lower.at(0.1, 0.7, -0.9);
-      ASSERT_EQ(shape.run(ebwe6), 0);
-      ASSERT_EQ(lower.run(ebwe6), 0);
-      EXPECT_EQ(shape.res.written(), lower.res.written());
-      for (std::size_t i : shape.res.written())
-        EXPECT_TRUE(same_bits(shape.res[i], lower.res[i])) << selector << " " << i;
-    }
-  }
-}
-
-// On a triangular face ebtr3 answers option 7 with its single 1.0; the
-// other positions keep the zeros.
-TEST(WedgeLower, LinearWedgeTriangleFaceKeepsTheZeros) {
-  const int faces[][2] = {{1, 1}, {5, 4}};  // face, its first node
-  for (const auto &f : faces) {
-    const int first_node = f[1];
-    Args a(EBOPT_LOWER, f[0], 6, 2);
-    ASSERT_EQ(a.run(ebwe6), 0);
-    EXPECT_EQ(a.res.written(), range(0, 12));
-    for (std::size_t i = 0; i < 12; ++i)
-      EXPECT_EQ(a.res[i], i == 2 * static_cast<std::size_t>(first_node - 1) ? 1.0 : 0.0) << i;
-  }
-}
-
-TEST(WedgeLower, LinearWedgeEdgeIsAnInvalidOptionOfTheBar) {
-  for (int answer : {0, 1}) {
-    RecordingHandler handler;
-    handler.answer_always(answer);
-    Args a(EBOPT_LOWER, -5, 6, 2);
-    EXPECT_EQ(a.run(ebwe6, handler.context()), answer);
-    ASSERT_EQ(handler.reports().size(), 1u);
-    EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-    EXPECT_EQ(handler.reports()[0].value, 7);
-    EXPECT_EQ(a.res.written(), range(0, 12));
-    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
-  }
-}
-
-TEST(WedgeLower, QuadraticWedgeGivesTheLinearValuesConsecutively) {
-  Args a(EBOPT_LOWER, 0, 15, 3);
-  a.ipt = 8;
-  ASSERT_EQ(a.run(ebwe15), 0);
-  EXPECT_EQ(a.xi[0], 0.1666666666666667);
-  EXPECT_EQ(a.xi[2], -0.7745966692414834);
-  EXPECT_EQ(a.wgt, 0.09259259259259259);
-  const auto linear = evaluate(ebwe6, EBOPT_SHAPE, 0, 6, 1, 0, {a.xi[0], a.xi[1], a.xi[2]});
-  EXPECT_EQ(a.res.written(), range(0, 6));
-  for (std::size_t j = 0; j < 6; ++j) EXPECT_TRUE(same_bits(a.res[j], linear[j])) << j;
-}
-
-TEST(WedgeLower, QuadraticWedgeFaceAndEdgeAtTheLinearNodesWithStrideOne) {
-  struct Case {
-    int selector;
-    int ipt;
-    std::vector<int> nodes;
-    const ElementUnderTest *lower;
-    int lower_iface;
-  };
-  const Case cases[] = {
-      {1, 0, {1, 3, 2}, &kTriangle3, 1},
-      {3, 4, {2, 3, 6, 5}, &kQuad4, 1},
-      {-5, 2, {2, 5}, &kBar2, 0},
-  };
-  for (const Case &c : cases) {
-    Args a(EBOPT_LOWER, c.selector, 15, 3);
-    a.at(0.2, 0.3, 0.4);
-    a.ipt = c.ipt;
-    ASSERT_EQ(a.run(ebwe15), 0);
-    // The lower routine's point, looked up by itself.
-    double wgt = 0.0;
-    const auto low = evaluate(c.lower->routine, EBOPT_SHAPE, c.lower_iface, c.lower->nodes,
-                              1, c.ipt, {0.2, 0.3, 0.4}, &wgt);
-    EXPECT_EQ(a.wgt, c.ipt == 0 ? -9.0 : wgt);
-    std::vector<double> expected(45, 0.0);
-    for (std::size_t k = 0; k < c.nodes.size(); ++k) expected[c.nodes[k] - 1] = low[k];
-    EXPECT_EQ(a.res.written(), range(0, 45));
-    for (std::size_t i = 0; i < 45; ++i)
-      EXPECT_TRUE(same_bits(a.res[i], expected[i])) << c.selector << " entry " << i;
-  }
-}
-
-// An error two routines down (the bar under the linear wedge) is passed up.
-TEST(WedgeLower, NestedAbortFromTheLinearWedgesBar) {
-  RecordingHandler handler;
-  Args a(EBOPT_LOWER, -1, 15, 1);
-  a.ipt = 4;
-  EXPECT_EQ(a.run(ebwe15, handler.context()), 1);
-  ASSERT_EQ(handler.reports().size(), 1u);
-  EXPECT_EQ(handler.reports()[0].text, "INVALID NUMBER OF POINT");
-  EXPECT_EQ(handler.reports()[0].address, &a.ipt);
-  EXPECT_EQ(handler.reports()[0].context, handler.context());
-  for (std::size_t i : a.res.written()) EXPECT_EQ(a.res[i], 0.0);
-}
-
-// ---------------------------------------------------------------------------
-// Integer options.
-
-TEST(WedgeIntegers, FaceTableWithLeadingDimensionTwoOnly) {
-  const std::vector<int> wedge6 = {1, 3, 2, 0, 1, 2, 5, 4, 2, 3, 6, 5, 1, 4, 6, 3, 4, 5, 6, 0};
-  const std::vector<int> wedge15 = {1, 3, 2, 9,  8,  7,  0,  0,  1, 2, 5, 4, 7,  11,
-                                    13, 10, 2, 3, 6,  5,  8,  12, 14, 11, 1, 4, 6, 3,
-                                    10, 15, 12, 9, 4, 5, 6,  13, 14, 15, 0, 0};
-  struct Case {
-    const ElementUnderTest *element;
-    int row;
-    const std::vector<int> *table;
-  };
-  for (const Case &c : {Case{&kWedge6, 4, &wedge6}, Case{&kWedge15, 8, &wedge15}}) {
-    Args two(EBOPT_FACES, 0, 1, 2);
-    ASSERT_EQ(two.run(c.element->routine), 0);
-    EXPECT_EQ(two.ipt, c.row);
-    EXPECT_EQ(ints_of(two, c.table->size()), *c.table) << c.element->name;
-    EXPECT_EQ(two.res.written(), range(0, c.table->size() / 2));
-
-    Args three(EBOPT_FACES, 0, 1, 3);
-    ASSERT_EQ(three.run(c.element->routine), 0);
-    EXPECT_EQ(three.ipt, c.row);
-    EXPECT_TRUE(three.res.all_untouched());
-  }
-}
-
-TEST(WedgeIntegers, FlagsAreZero) {
-  IntCanary linear(20);
-  IntCanary quadratic(20);
-  int iopt = EBOPT_FLAGS, iface = 0, ncol = 3, ldres = 1, ipt = 0;
-  double xi[3] = {}, wgt = 0;
-  ASSERT_EQ(ebwe6(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, linear.as_doubles(), nullptr), 0);
-  EXPECT_EQ(linear.written(), range(0, 3));  // ncol of them
-  ASSERT_EQ(ebwe15(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, quadratic.as_doubles(), nullptr), 0);
-  EXPECT_EQ(quadratic.written(), range(0, 15));  // one per node, whatever ncol
-  for (std::size_t i = 0; i < 15; ++i) {
-    if (i < 3) {
-      EXPECT_EQ(linear[i], 0);
-    }
-    EXPECT_EQ(quadratic[i], 0);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Bad arguments.
-
-TEST(WedgeErrors, SelectorOutOfRange) {
-  for (const ElementUnderTest *e : {&kWedge6, &kWedge15}) {
-    for (int bad : {6, -10}) {
-      RecordingHandler abort;
-      Args a(EBOPT_SHAPE, bad, e->nodes, 1);
-      a.ipt = 1;
-      EXPECT_EQ(a.run(e->routine, abort.context()), 1);
-      ASSERT_EQ(abort.reports().size(), 1u);
-      EXPECT_EQ(abort.reports()[0].text, "INVALID NUMBER OF FACE OR EDGE");
-      EXPECT_EQ(abort.reports()[0].length, 30);
-      EXPECT_EQ(abort.reports()[0].value, bad);
-      EXPECT_EQ(abort.reports()[0].address, &a.iface);
-      EXPECT_TRUE(a.res.all_untouched());
-      EXPECT_EQ(a.wgt, -9.0);
-
-      // "go on" with the value still out of range: stop, nothing written
-      RecordingHandler leaves;
-      leaves.answer_always(0);
-      Args b(EBOPT_SHAPE, bad, e->nodes, 1);
-      EXPECT_EQ(b.run(e->routine, leaves.context()), 1);
-      EXPECT_EQ(leaves.reports().size(), 1u);
-      EXPECT_TRUE(b.res.all_untouched());
-
-      // corrected in place to the element itself: evaluated without a second report
-      RecordingHandler corrects;
-      corrects.then(Answer{0, 0});
-      Args c(EBOPT_SHAPE, bad, e->nodes, 1);
-      c.ipt = 1;
-      EXPECT_EQ(c.run(e->routine, corrects.context()), 0);
-      EXPECT_EQ(corrects.reports().size(), 1u);
-      EXPECT_EQ(c.iface, 0);
-      EXPECT_EQ(c.wgt, 1.0);
-      EXPECT_EQ(c.res.written(), range(0, static_cast<std::size_t>(e->nodes)));
-    }
-  }
-}
-
-TEST(WedgeErrors, InvalidOptionAfterLookupOrZeroing) {
-  struct Case {
-    const ElementUnderTest *element;
-    int option;
-  };
-  const Case cases[] = {{&kWedge6, 0}, {&kWedge6, 4}, {&kWedge6, 8},
-                        {&kWedge15, 0}, {&kWedge15, 8}, {&kWedge15, -1}};
-  for (const Case &c : cases) {
-    for (int answer : {0, 1}) {
-      RecordingHandler element_handler;
-      element_handler.answer_always(answer);
-      Args element(c.option, 0, c.element->nodes, 2);
-      element.ipt = 1;
-      EXPECT_EQ(element.run(c.element->routine, element_handler.context()), answer);
-      ASSERT_EQ(element_handler.reports().size(), 1u);
-      EXPECT_EQ(element_handler.reports()[0].text, "INVALID NUMBER OF OPTION");
-      EXPECT_EQ(element_handler.reports()[0].length, 24);
-      EXPECT_EQ(element_handler.reports()[0].value, c.option);
-      EXPECT_EQ(element_handler.reports()[0].address, &element.iopt);
-      EXPECT_TRUE(element.res.all_untouched());
-      EXPECT_EQ(element.wgt, 1.0) << "the point lookup comes first";
-
-      RecordingHandler face_handler;
-      face_handler.answer_always(answer);
-      Args face(c.option, 2, c.element->nodes, 2);
-      face.ipt = 1;
-      EXPECT_EQ(face.run(c.element->routine, face_handler.context()), answer);
-      EXPECT_EQ(face_handler.reports().size(), 1u);
-      EXPECT_EQ(face.wgt, -9.0);
-      const std::size_t zeroed = static_cast<std::size_t>(2 * c.element->nodes);
-      EXPECT_EQ(face.res.written(), range(0, zeroed));
-    }
-  }
-}
-
-// With a face or edge selected, ldres*ncol entries are zeroed for every
-// option before it is answered.
-TEST(WedgeErrors, FaceSelectorZeroesForTheIntegerOptionsToo) {
-  Args a(EBOPT_FLAGS, 1, 12, 3);
-  ASSERT_EQ(a.run(ebwe15), 0);
-  EXPECT_EQ(a.res.written(), range(0, 36));
-  for (std::size_t i = 0; i < 36; ++i) EXPECT_EQ(a.res[i], 0.0) << i;
-
-  Args b(EBOPT_FACES, -2, 4, 3);
-  ASSERT_EQ(b.run(ebwe6), 0);
-  EXPECT_EQ(b.ipt, 4);
-  EXPECT_EQ(b.res.written(), range(0, 12));
 }
 
 }  // namespace
