@@ -1,0 +1,32 @@
+// Displacement and stress fields of a solved problem, written for Gmsh
+// (its own writer, .msh or .pos, when the build has Gmsh) or ParaView
+// (.vtu, the elements by their corners).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sector_problem.hpp"
+
+namespace elasticity {
+
+struct FieldSnapshot {
+  std::string name;  // e.g. "ebhe20 embedded level 3"
+  Mesh mesh;
+  std::vector<double> u_open, u_closed;  // 3 per node
+  std::vector<std::array<double, 6>> stress_open, stress_closed;  // per element
+};
+
+FieldSnapshot snapshot(const Problem &problem, int level, const std::string &source,
+                       const std::vector<double> &u_open, const std::vector<double> &u_closed);
+
+// Throws InputError, before anything is computed, for a path that cannot
+// be written: a folder, a missing folder, or an extension this build
+// cannot write.
+void check_output_path(const std::string &path);
+
+// Throws InputError when the file cannot be written.
+void write_fields(const std::string &path, const FieldSnapshot &fields);
+
+}  // namespace elasticity
