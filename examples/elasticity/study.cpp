@@ -121,9 +121,13 @@ void add_checks(Study &study) {
     const std::string name = std::string(c.type->name) + " (" + load_name(c.load) + ", " + c.source + ")";
     const auto [p2, pe] = expected_orders(*c.type);
     const LevelResult &last = c.levels.back();
-    if (!is_pyramid(*c.type) && c.l2_order && c.energy_order) {
-      // Within a quarter of an order below the expected rate (the levels
-      // start coarse; rates above the expectation are fine).
+    // Orders are checked on the embedded meshes from levels 2 and 3 on:
+    // level 1 has a single cell through the height and is not yet in the
+    // asymptotic range. Within a quarter of an order below the expected
+    // rate; rates above it are fine.
+    const bool asymptotic = c.source == "embedded" && c.levels.size() >= 2 &&
+                            c.levels[c.levels.size() - 2].level >= 2;
+    if (!is_pyramid(*c.type) && asymptotic && c.l2_order && c.energy_order) {
       study.checks.push_back({name + ": L2 error falls at order " + fixed(*c.l2_order, 2) +
                                   " (expected " + fixed(p2, 0) + ")",
                               *c.l2_order >= p2 - 0.25});
