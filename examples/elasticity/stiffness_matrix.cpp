@@ -80,9 +80,9 @@ CscUpper free_upper(const BlockMatrix &k, const std::vector<int> &equation) {
   return out;
 }
 
-Assembled assemble(const Problem &problem, std::size_t block_size) {
+std::size_t add_elements(const Problem &problem, std::size_t block_size, BlockMatrix &matrix) {
   block_size = std::max<std::size_t>(block_size, 1);
-  Assembled out{block_pattern(problem.mesh), 0};
+  std::size_t inverted = 0;
   std::vector<double> coor;
   BlockStiffness ke;
   for (const ElementBlock &block : problem.mesh.blocks) {
@@ -94,11 +94,16 @@ Assembled assemble(const Problem &problem, std::size_t block_size) {
       const std::size_t n = std::min(block_size, elements.size() - first);
       mesh_properties::gather_block(problem.mesh.coords, block, &elements[first], n, coor);
       kernel.compute(coor.data(), n, ke);
-      for (std::size_t e = 0; e < n; ++e)
-        out.matrix.add(&block.nodes[(first + e) * nnode], ke, e);
+      for (std::size_t e = 0; e < n; ++e) matrix.add(&block.nodes[(first + e) * nnode], ke, e);
     }
-    out.inverted += kernel.inverted();
+    inverted += kernel.inverted();
   }
+  return inverted;
+}
+
+Assembled assemble(const Problem &problem, std::size_t block_size) {
+  Assembled out{block_pattern(problem.mesh), 0};
+  out.inverted = add_elements(problem, block_size, out.matrix);
   return out;
 }
 

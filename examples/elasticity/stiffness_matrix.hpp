@@ -40,6 +40,10 @@ struct Assembled {
 
 // All elements, block_size at a time (block_size 1: one element per call).
 Assembled assemble(const Problem &problem, std::size_t block_size);
+// The element part alone: adds every element's stiffness into a matrix of
+// the problem's pattern; returns the elements with a non-positive
+// determinant.
+std::size_t add_elements(const Problem &problem, std::size_t block_size, BlockMatrix &matrix);
 
 // Elements per library call.
 constexpr std::size_t kBlockSize = 64;
