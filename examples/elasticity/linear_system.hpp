@@ -19,9 +19,12 @@ struct Solution {
 class LinearSystem {
  public:
   virtual ~LinearSystem() = default;
-  // Assembles the stiffness (assembly_seconds) and factors it or sets up
-  // the preconditioner (setup_seconds).
-  virtual void setup(const Problem &problem) = 0;
+  // Assembles the stiffness (assembly_seconds).
+  virtual void assemble(const Problem &problem) = 0;
+  // Factors it or sets up the preconditioner (setup_seconds).
+  virtual void prepare() = 0;
+  // The name of what prepare() does, for progress lines.
+  virtual const char *preparation() const = 0;
   // f: nodal forces, 3 per node (entries at supports are not read).
   virtual Solution solve(const Problem &problem, const std::vector<double> &f) = 0;
   double assembly_seconds = 0.0;

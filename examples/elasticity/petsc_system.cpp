@@ -23,7 +23,7 @@ class PetscSystem final : public LinearSystem {
     if (a_) MatDestroy(&a_);
   }
 
-  void setup(const Problem &problem) override {
+  void assemble(const Problem &problem) override {
     MPI_Comm_rank(PETSC_COMM_WORLD, &rank_);
     MPI_Comm_size(PETSC_COMM_WORLD, &size_);
     const std::size_t nodes = problem.mesh.node_count();
@@ -64,7 +64,11 @@ class PetscSystem final : public LinearSystem {
     check(MatSetNearNullSpace(a_, rigid), "MatSetNearNullSpace");
     MatNullSpaceDestroy(&rigid);
     VecDestroy(&coords);
+  }
 
+  const char *preparation() const override { return "preconditioner setup"; }
+
+  void prepare() override {
     MPI_Barrier(PETSC_COMM_WORLD);
     const double t1 = MPI_Wtime();
     check(KSPCreate(PETSC_COMM_WORLD, &ksp_), "KSPCreate");

@@ -22,7 +22,8 @@ void Progress::phase(const std::string &name) {
     if (!last_.empty())
       std::fprintf(stderr, "zunvek-elasticity: %s: %s done in %.1f s\n", what_.c_str(),
                    last_.c_str(), std::chrono::duration<double>(now - phase_start_).count());
-    std::fprintf(stderr, "zunvek-elasticity: %s: %s ...\n", what_.c_str(), name.c_str());
+    if (!name.empty())
+      std::fprintf(stderr, "zunvek-elasticity: %s: %s ...\n", what_.c_str(), name.c_str());
     shown_ = true;
   }
   last_ = name;

@@ -12,8 +12,8 @@ class Progress {
   explicit Progress(bool enabled) : enabled_(enabled) {}
   // A new level; expected_seconds is a guess from the level before.
   void start_level(const std::string &what, double expected_seconds);
-  // Before each phase: shown once the level has run a second, or from the
-  // start when it is expected to.
+  // Before each phase (an empty name ends the last one): shown once the
+  // level has run a second, or from the start when it is expected to.
   void phase(const std::string &name);
   double level_seconds() const;
 

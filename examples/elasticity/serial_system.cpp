@@ -15,17 +15,22 @@ class SerialSystem final : public LinearSystem {
  public:
   explicit SerialSystem(std::unique_ptr<SparseCholesky> cholesky) : cholesky_(std::move(cholesky)) {}
 
-  void setup(const Problem &problem) override {
-    auto t0 = std::chrono::steady_clock::now();
-    Assembled k = assemble(problem, kBlockSize);
-    const CscUpper a = free_upper(k.matrix, problem.equation);
+  void assemble(const Problem &problem) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    Assembled k = elasticity::assemble(problem, kBlockSize);
+    matrix_ = free_upper(k.matrix, problem.equation);
     assembly_seconds = since(t0);
     inverted = k.inverted;
-    k = Assembled{};
-    t0 = std::chrono::steady_clock::now();
-    cholesky_->factor(a);
+  }
+
+  void prepare() override {
+    const auto t0 = std::chrono::steady_clock::now();
+    cholesky_->factor(matrix_);
+    matrix_ = CscUpper{};
     setup_seconds = since(t0);
   }
+
+  const char *preparation() const override { return "factorisation"; }
 
   Solution solve(const Problem &problem, const std::vector<double> &f) override {
     const auto t0 = std::chrono::steady_clock::now();
@@ -43,6 +48,7 @@ class SerialSystem final : public LinearSystem {
 
  private:
   std::unique_ptr<SparseCholesky> cholesky_;
+  CscUpper matrix_;
 };
 
 }  // namespace

@@ -48,7 +48,9 @@ std::array<std::vector<double>, 2> solve_level(const Problem &problem, int level
                  CaseResult &closed, const std::function<void(const std::string &)> &progress) {
   const Cylinder &cyl = problem.cylinder;
   progress("assembly");
-  system.setup(problem);
+  system.assemble(problem);
+  progress(system.preparation());
+  system.prepare();
   const std::vector<double> bore = pressure_load(problem, problem.bore, cyl.pressure);
 
   // The end cap: the force at the top's weighted centroid, tied to the top
@@ -99,6 +101,7 @@ std::array<std::vector<double>, 2> solve_level(const Problem &problem, int level
     c->levels.push_back(r);
     out[is_closed ? 1 : 0] = s.u;
   }
+  progress("");
   return out;
 }
 

@@ -53,8 +53,8 @@ struct Study {
 };
 
 // One problem solved for both loads; appends the level to the two cases
-// and returns the displacements (open, closed). progress(text) is called
-// before each phase.
+// and returns the displacements (open, closed). progress(name) is called
+// before each phase, and with an empty name at the end.
 std::array<std::vector<double>, 2> solve_level(const Problem &problem, int level, LinearSystem &system, CaseResult &open,
                  CaseResult &closed, const std::function<void(const std::string &)> &progress);
 
