@@ -10,6 +10,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#if ZUNVEK_HAVE_GMSH
+#include <gmsh.h>
+
+#include "gmsh_io.hpp"
+#endif
 
 namespace {
 
@@ -89,6 +96,34 @@ TEST(ElasticityProgram, BadInputGetsAMessageStatus2AndWritesNothing) {
 }
 
 #if ZUNVEK_HAVE_GMSH
+TEST(ElasticityProgram, SolvesAGmshMeshOfTheSector) {
+  const std::string file = scratch("sector.msh");
+  {
+    mesh_properties::GmshSession gmsh;
+    gmsh::model::add("sector");
+    const int outer = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 2, -1, 1.5707963267948966);
+    const int inner = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 1, -1, 1.5707963267948966);
+    gmsh::vectorpair out;
+    std::vector<gmsh::vectorpair> map;
+    gmsh::model::occ::cut({{3, outer}}, {{3, inner}}, out, map);
+    gmsh::model::occ::synchronize();
+    gmsh::option::setNumber("Mesh.MeshSizeMax", 0.5);
+    gmsh::model::mesh::generate(3);
+    gmsh::model::mesh::setOrder(2);
+    gmsh::write(file);
+  }
+  const auto run = run_elasticity("'" + file + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // Its 10-node tetrahedra (and the triangles of its surfaces left aside),
+  // solved for both loads with small errors.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(\nebte10 +0 +\d+ +\d+ +([0-9.e+-]+) +([0-9.e+-]+))")))
+      << run.output;
+  EXPECT_LT(std::stod(m[1]), 1e-2);
+  EXPECT_LT(std::stod(m[2]), 1e-1);
+  EXPECT_NE(run.output.find("(sector.msh)"), std::string::npos);
+}
+
 TEST(ElasticityProgram, BadMeshFilesGetStatus2) {
   const std::string outside = scratch("outside.msh");
   {

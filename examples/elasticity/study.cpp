@@ -110,9 +110,11 @@ void add_orders(Study &study) {
     const std::size_t n = c.levels.size();
     if (n < 2) continue;
     const LevelResult &a = c.levels[n - 2], &b = c.levels[n - 1];
-    // Cells halve per level: h falls by 2 per level step.
-    const double steps = b.level - a.level;
-    if (steps <= 0) continue;
+    // The mesh size from the element count, h ~ n^(-1/3): a level step of
+    // the embedded meshes (8 times the elements) halves it; Gmsh's meshes
+    // do not follow the requested size exactly.
+    const double steps = std::log2(static_cast<double>(b.elements) / static_cast<double>(a.elements)) / 3.0;
+    if (!(steps > 0.0)) continue;
     c.l2_order = std::log2(a.l2_error / b.l2_error) / steps;
     c.energy_order = std::log2(a.energy_error / b.energy_error) / steps;
   }
