@@ -1,13 +1,13 @@
 #include "measure.hpp"
 
-#include "block_arrays.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <unordered_map>
 #include <utility>
+
+#include "block_arrays.hpp"
 
 namespace mesh_properties {
 namespace {
