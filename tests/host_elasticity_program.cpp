@@ -157,6 +157,26 @@ TEST(ElasticityProgram, OutputHoldsTheFinestLevelsFields) {
   EXPECT_EQ(text.str().substr(text.str().size() - 11), "</VTKFile>\n");
 }
 
+#if ZUNVEK_HAVE_GMSH
+TEST(ElasticityProgram, OutputForGmshHoldsTheMeshAndFourViews) {
+  const std::string out = scratch("fields.msh");
+  std::remove(out.c_str());
+  const auto run = run_elasticity("--refine 1 --type ebwe15 --output " + out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  EXPECT_NE(s.find("$Elements"), std::string::npos);
+  std::size_t node_views = 0, element_views = 0;
+  for (std::size_t at = 0; (at = s.find("$NodeData\n", at)) != std::string::npos; ++at) ++node_views;
+  for (std::size_t at = 0; (at = s.find("$ElementData\n", at)) != std::string::npos; ++at) ++element_views;
+  EXPECT_EQ(node_views, 2u);     // displacements, open and closed ends
+  EXPECT_EQ(element_views, 2u);  // stresses
+  EXPECT_NE(s.find("\"stress, closed ends\""), std::string::npos);
+}
+#endif
+
 TEST(ElasticityProgram, JsonGoesAloneToStandardOutput) {
   const auto run = run_elasticity("--refine 2 --type ebte10 --json", true);
   ASSERT_EQ(run.status, 0);
