@@ -12,8 +12,18 @@
 // distinguish, with singular, degenerate, flagged and non-finite elements
 // mixed in; every block case also runs element by element, into the same
 // layout, as case <name>/alone.
+//
+// Built for Windows, the same cases run on the DLLs (under Wine in the
+// tests), whose case lines must equal the Linux run's: there the DLLs have
+// one path, so the avx2 line reads "avx2 -", and entries are offsets into
+// the DLL that exports the routine.
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <sys/platform/x86.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -266,6 +276,20 @@ void kernel_cases(std::mt19937 &random) {
 }
 
 // The library file a resolved address lies in, and its offset there.
+#if defined(_WIN32)
+void print_entry(const char *name) {
+  for (const char *dll : {"ZUNVekElemShared.dll", "ZUNVEKMathKernel.dll"}) {
+    const HMODULE module = GetModuleHandleA(dll);
+    const FARPROC address = module != nullptr ? GetProcAddress(module, name) : nullptr;
+    if (address == nullptr) continue;
+    std::printf("entry %s %s+%llx\n", name, dll,
+                static_cast<unsigned long long>(reinterpret_cast<const char *>(address) -
+                                                reinterpret_cast<const char *>(module)));
+    return;
+  }
+  std::printf("entry %s missing\n", name);
+}
+#else
 void print_entry(const char *name) {
   void *address = dlsym(RTLD_DEFAULT, name);
   Dl_info info{};
@@ -278,11 +302,16 @@ void print_entry(const char *name) {
               static_cast<unsigned long long>(static_cast<const char *>(address) -
                                               static_cast<const char *>(info.dli_fbase)));
 }
+#endif
 
 }  // namespace
 
 int main() {
+#if defined(_WIN32)
+  std::printf("avx2 -\n");
+#else
   std::printf("avx2 %d\n", CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0);
+#endif
   for (const char *name : {"e_daxpy", "ebuinj", "ebujac", "ebudnx", "ebux", "ebimno", "ebimrf",
                            "ebimcl", "ebitno", "ebitrf", "ebitri", "ebib3r"})
     print_entry(name);

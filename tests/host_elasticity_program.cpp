@@ -83,7 +83,7 @@ TEST(ElasticityProgram, BadInputGetsAMessageStatus2AndWritesNothing) {
       {"--solver lu", "--solver is cholmod or eigen, not 'lu'"},
       {"--first-level 3 --refine 2", "--first-level 3 is beyond --refine 2"},
       {"--output " + scratch("fields.txt"), "--output writes "},
-      {"--output /nonexistent-folder/f.vtu", "--output '/nonexistent-folder/f.vtu': no folder"},
+      {"--output /nonexistent-folder/f.vtu", "cannot write '/nonexistent-folder/f.vtu': No such file or directory"},
       {"-- -ksp_monitor", "options after -- are PETSc's and need --petsc"},
   };
   for (const auto &c : cases) {
@@ -132,6 +132,13 @@ TEST(ElasticityProgram, BadMeshFilesGetStatus2) {
     f << "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 4 1 4\n3 1 0 4\n1\n2\n3\n4\n"
          "5 0 0\n6 0 0\n5 1 0\n5 0 1\n$EndNodes\n$Elements\n1 1 1 1\n3 1 4 1\n1 1 2 3 4\n$EndElements\n";
   }
+  // The mesh file itself as the output: refused, the file untouched.
+  const auto self = run_elasticity("'" + outside + "' --output '" + outside + "'");
+  EXPECT_EQ(self.status, 2) << self.output;
+  std::ifstream again(outside);
+  std::string first;
+  std::getline(again, first);
+  EXPECT_EQ(first, "$MeshFormat");
   for (const auto &[file, message] :
        {std::pair{scratch("no-such.msh"), std::string("cannot open mesh file")},
         std::pair{outside, std::string("node 1 lies outside the cylinder sector")}}) {

@@ -15,9 +15,11 @@ struct ProgramRun {
   std::string output;
 };
 
-// args as for a shell; stderr is kept with stdout unless only_stdout.
-inline ProgramRun run_program(const std::string &args, bool only_stdout = false) {
-  const std::string command = std::string("'") + MESH_PROPERTIES_PROGRAM + "' " + args +
+// args as for a shell; stderr is kept with stdout unless only_stdout;
+// shell commands in `before` run first, in the same shell (ulimit, trap).
+inline ProgramRun run_program(const std::string &args, bool only_stdout = false,
+                              const std::string &before = "") {
+  const std::string command = before + std::string("'") + MESH_PROPERTIES_PROGRAM + "' " + args +
                               (only_stdout ? " 2>/dev/null" : " 2>&1");
   ProgramRun run;
   FILE *pipe = popen(command.c_str(), "r");

@@ -1,9 +1,6 @@
 #include "field_output.hpp"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "field_errors.hpp"
 #include "gmsh_node_order.hpp"
@@ -32,11 +29,9 @@ int vtk_cell(mesh_properties::Shape shape) {
   }
 }
 
-void write_vtu(const std::string &path, const FieldSnapshot &f) {
-  const std::string temporary = path + ".partial";
+void write_vtu(mesh_properties::OutputFile &file, const FieldSnapshot &f) {
   {
-    std::ofstream out(temporary);
-    if (!out) throw InputError("cannot write '" + path + "'");
+    std::ostringstream out;
     std::size_t cells = 0;
     for (const ElementBlock &b : f.mesh.blocks) cells += b.size();
     out.precision(17);
@@ -77,20 +72,13 @@ void write_vtu(const std::string &path, const FieldSnapshot &f) {
       out << "</DataArray>\n";
     }
     out << "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw InputError("cannot write '" + path + "'");
-    }
+    file.write(out.str());
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw InputError("cannot write '" + path + "'");
-  }
+  file.commit();
 }
 
 #if ZUNVEK_HAVE_GMSH
-void write_gmsh(const std::string &path, const FieldSnapshot &f) {
+void write_gmsh(mesh_properties::OutputFile &out, const FieldSnapshot &f) {
   mesh_properties::GmshSession session;
   gmsh::model::add("elasticity");
   const int entity = gmsh::model::addDiscreteEntity(3);
@@ -129,21 +117,19 @@ void write_gmsh(const std::string &path, const FieldSnapshot &f) {
     gmsh::view::addModelData(v, 0, "elasticity", "ElementData", element_tags, data);
     views.push_back(v);
   }
-  const std::string temporary = path + ".partial" + path.substr(path.rfind('.'));
-  try {
-    gmsh::option::setNumber("PostProcessing.SaveMesh", ends_with(path, ".msh") ? 1 : 0);
-    for (std::size_t i = 0; i < views.size(); ++i) {
-      gmsh::view::write(views[i], temporary, i > 0);
-      gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
+  const bool msh = ends_with(out.target(), ".msh");
+  mesh_properties::write_through(out, [&](const std::string &path) {
+    try {
+      gmsh::option::setNumber("PostProcessing.SaveMesh", msh ? 1 : 0);
+      for (std::size_t i = 0; i < views.size(); ++i) {
+        gmsh::view::write(views[i], path, i > 0);
+        gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
+      }
+    } catch (...) {
+      throw mesh_properties::OutputError("cannot write '" + out.target() + "': Gmsh's writer failed");
     }
-  } catch (...) {
-    std::remove(temporary.c_str());
-    throw InputError("cannot write '" + path + "'");
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    throw InputError("cannot write '" + path + "'");
-  }
+  });
+  out.commit();
 }
 #endif
 
@@ -162,31 +148,24 @@ FieldSnapshot snapshot(const Problem &problem, int level, const std::string &sou
   return f;
 }
 
-void check_output_path(const std::string &path) {
-  const bool vtu = ends_with(path, ".vtu");
+void check_output_extension(const std::string &path) {
 #if ZUNVEK_HAVE_GMSH
-  if (!vtu && !ends_with(path, ".msh") && !ends_with(path, ".pos"))
+  if (!ends_with(path, ".vtu") && !ends_with(path, ".msh") && !ends_with(path, ".pos"))
     throw InputError("--output writes .vtu, .msh or .pos files, not '" + path + "'");
 #else
-  if (!vtu) throw InputError("--output writes .vtu files in a build without Gmsh, not '" + path + "'");
+  if (!ends_with(path, ".vtu"))
+    throw InputError("--output writes .vtu files in a build without Gmsh, not '" + path + "'");
 #endif
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    throw InputError("--output '" + path + "' exists and is not a regular file");
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw InputError("--output '" + path + "': no folder '" + folder + "'");
 }
 
-void write_fields(const std::string &path, const FieldSnapshot &fields) {
+void write_fields(mesh_properties::OutputFile &out, const FieldSnapshot &fields) {
 #if ZUNVEK_HAVE_GMSH
-  if (!ends_with(path, ".vtu")) {
-    write_gmsh(path, fields);
+  if (!ends_with(out.target(), ".vtu")) {
+    write_gmsh(out, fields);
     return;
   }
 #endif
-  write_vtu(path, fields);
+  write_vtu(out, fields);
 }
 
 }  // namespace elasticity

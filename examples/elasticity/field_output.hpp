@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.hpp"
 #include "sector_problem.hpp"
 
 namespace elasticity {
@@ -21,12 +22,12 @@ struct FieldSnapshot {
 FieldSnapshot snapshot(const Problem &problem, int level, const std::string &source,
                        const std::vector<double> &u_open, const std::vector<double> &u_closed);
 
-// Throws InputError, before anything is computed, for a path that cannot
-// be written: a folder, a missing folder, or an extension this build
-// cannot write.
-void check_output_path(const std::string &path);
+// Throws InputError, before anything is computed, for an extension this
+// build cannot write (the file itself is checked by OutputFile).
+void check_output_extension(const std::string &path);
 
-// Throws InputError when the file cannot be written.
-void write_fields(const std::string &path, const FieldSnapshot &fields);
+// Writes and commits `out` (.vtu ourselves, .msh and .pos through Gmsh's
+// writer); throws mesh_properties::OutputError.
+void write_fields(mesh_properties::OutputFile &out, const FieldSnapshot &fields);
 
 }  // namespace elasticity

@@ -11,6 +11,8 @@
 
 #include "field_output.hpp"
 #include "input_error.hpp"
+#include "input_file.hpp"
+#include "output_file.hpp"
 #include "options.hpp"
 #include "progress.hpp"
 #include "report.hpp"
@@ -78,6 +80,18 @@ struct Run {
 };
 
 int run(const Options &options, bool root) {
+  // The output is refused before any work if it cannot be written or is
+  // one of the inputs; only the first rank writes.
+  std::unique_ptr<mesh_properties::OutputFile> output;
+  if (options.output) {
+    check_output_extension(*options.output);
+    if (root) {
+      std::vector<mesh_properties::FileIdentity> inputs;
+      for (const std::string &file : options.files)
+        if (const auto id = mesh_properties::file_identity(file)) inputs.push_back(*id);
+      output = std::make_unique<mesh_properties::OutputFile>(*options.output, inputs);
+    }
+  }
   Run run(options, root);
   run.study.material = options.material;
   run.study.solver = options.petsc ? "petsc"
@@ -112,12 +126,16 @@ int run(const Options &options, bool root) {
   add_orders(run.study);
   add_checks(run.study);
   if (root) {
-    if (options.output && run.finest) write_fields(*options.output, *run.finest);
+    if (output && run.finest) write_fields(*output, *run.finest);
     if (options.json)
       print_json(std::cout, run.study);
     else
       print_table(std::cout, run.study);
     if (options.output && !options.json) std::cout << "\nfields written to " << *options.output << "\n";
+    // Results that did not reach their file (a full disk behind a
+    // redirection) are no results.
+    std::cout.flush();
+    if (!std::cout) throw mesh_properties::OutputError("cannot write the results to standard output");
   }
   for (const Check &check : run.study.checks)
     if (!check.ok) return 1;
@@ -150,9 +168,11 @@ int main(int argc, char **argv) {
 #endif
     if (!options.solver.empty() && !make_cholesky(options.solver))
       throw InputError("this build has no solver '" + options.solver + "'");
-    if (options.output) check_output_path(*options.output);
     status = run(options, root);
   } catch (const InputError &e) {
+    if (root) std::cerr << kProgram << ": " << e.what() << "\n";
+    status = 2;
+  } catch (const mesh_properties::OutputError &e) {
     if (root) std::cerr << kProgram << ": " << e.what() << "\n";
     status = 2;
   } catch (const mesh_properties::LibraryError &e) {

@@ -1,15 +1,21 @@
 #include "gmsh_io.hpp"
 
 #include <gmsh.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
+#include "contained_call.hpp"
 #include "gmsh_node_order.hpp"
+#include "input_file.hpp"
+#include "msh_check.hpp"
 #include "options.hpp"
+#include "output_file.hpp"
 
 namespace mesh_properties {
 namespace {
@@ -30,8 +36,14 @@ Mesh mesh_from_model(const gmsh::vectorpair &entities = {}) {
   std::vector<double> coord, parametric;
   gmsh::model::mesh::getNodes(node_tags, coord, parametric, -1, -1, false, false);
   std::unordered_map<std::size_t, int> index;
-  for (std::size_t i = 0; i < node_tags.size(); ++i)
+  static const char *const axis[] = {"x", "y", "z"};
+  for (std::size_t i = 0; i < node_tags.size(); ++i) {
     index.emplace(node_tags[i], static_cast<int>(i));
+    for (std::size_t c = 0; c < 3; ++c)
+      if (!std::isfinite(coord[3 * i + c]))
+        throw InputError("node " + std::to_string(node_tags[i]) + " has a non-finite coordinate (" +
+                         axis[c] + " = " + std::to_string(coord[3 * i + c]) + ")");
+  }
   mesh.coords = std::move(coord);
 
   std::vector<int> types;
@@ -106,6 +118,177 @@ bool ends_with(const std::string &s, const std::string &tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The element types Gmsh 4.8 reads from a mesh file: fixed node counts
+// only (not its polygons, polyhedra or enriched elements), and not the
+// types it names but has no element for (those with one node, the
+// serendipity hexahedra above 32 nodes and the pyramids of 21 to 69 nodes).
+std::optional<GmshElementShape> gmsh_element_shape(int type) {
+  static constexpr std::pair<int, int> kRead[] = {{1, 33},  {36, 66},   {71, 75},  {79, 83},
+                                                  {92, 99}, {118, 124}, {137, 137}};
+  if (std::none_of(std::begin(kRead), std::end(kRead), [&](const std::pair<int, int> &r) {
+        return type >= r.first && type <= r.second;
+      }))
+    return std::nullopt;
+  std::string name;
+  int dim = 0, degree = 0, nodes = 0, primary = 0;
+  std::vector<double> local;
+  try {
+    gmsh::model::mesh::getElementProperties(type, name, dim, degree, nodes, local, primary);
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (nodes < 1) return std::nullopt;
+  return GmshElementShape{dim, nodes};
+}
+
+// A mesh passed from the process that read it, in its memory layout.
+class Packet {
+ public:
+  std::string bytes;
+  std::size_t at = 0;
+
+  template <typename T>
+  void put(const T &v) {
+    bytes.append(reinterpret_cast<const char *>(&v), sizeof v);
+  }
+  template <typename T>
+  void put(const std::vector<T> &v) {
+    put(v.size());
+    bytes.append(reinterpret_cast<const char *>(v.data()), v.size() * sizeof(T));
+  }
+  void put(const std::string &s) {
+    put(s.size());
+    bytes.append(s);
+  }
+
+  template <typename T>
+  void get(T &v) {
+    take(&v, sizeof v);
+  }
+  template <typename T>
+  void get(std::vector<T> &v) {
+    std::size_t n = 0;
+    get(n);
+    if (n > (bytes.size() - at) / sizeof(T)) throw std::length_error("short packet");
+    v.resize(n);
+    take(v.data(), n * sizeof(T));
+  }
+  void get(std::string &s) {
+    std::size_t n = 0;
+    get(n);
+    if (n > bytes.size() - at) throw std::length_error("short packet");
+    s = bytes.substr(at, n);
+    at += n;
+  }
+
+ private:
+  void take(void *to, std::size_t n) {
+    if (n > bytes.size() - at) throw std::length_error("short packet");
+    std::memcpy(to, bytes.data() + at, n);
+    at += n;
+  }
+};
+
+void pack(Packet &p, const Mesh &mesh) {
+  p.put(mesh.coords);
+  p.put(mesh.blocks.size());
+  for (const ElementBlock &b : mesh.blocks) {
+    p.put(static_cast<std::size_t>(b.type - element_types().data()));
+    p.put(b.nodes);
+    p.put(b.tags);
+  }
+  p.put(mesh.skipped.size());
+  for (const Skipped &k : mesh.skipped) {
+    p.put(k.kind);
+    p.put(k.reason);
+    p.put(k.count);
+  }
+}
+
+Mesh unpack(Packet &p) {
+  Mesh mesh;
+  p.get(mesh.coords);
+  std::size_t n = 0;
+  p.get(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ElementBlock b;
+    std::size_t type = 0;
+    p.get(type);
+    b.type = &element_types().at(type);
+    p.get(b.nodes);
+    p.get(b.tags);
+    mesh.blocks.push_back(std::move(b));
+  }
+  p.get(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Skipped k;
+    p.get(k.kind);
+    p.get(k.reason);
+    p.get(k.count);
+    mesh.skipped.push_back(std::move(k));
+  }
+  return mesh;
+}
+
+// What the reading process sends: the mesh, or why there is none.
+std::string read_in_this_process(const InputFile &file) {
+  Packet p;
+  try {
+    gmsh::clear();
+    gmsh::logger::start();
+    bool failed = false;
+    try {
+      // The very file checked, whatever has become of its name since
+      // (by its name only where /proc is not mounted).
+      const std::string same = "/proc/self/fd/" + std::to_string(file.fd());
+      gmsh::open(::access(same.c_str(), R_OK) == 0 ? same : file.path());
+    } catch (...) {
+      failed = true;
+    }
+    std::vector<std::string> log;
+    gmsh::logger::get(log);
+    gmsh::logger::stop();
+    for (const std::string &l : log) failed = failed || l.rfind("Error", 0) == 0;
+    if (failed) {
+      p.put('E');
+      p.put(last_gmsh_error());
+      return p.bytes;
+    }
+    const Mesh mesh = mesh_from_model();
+    p.put('M');
+    pack(p, mesh);
+  } catch (const std::exception &e) {
+    p = Packet();
+    p.put('E');
+    p.put(std::string(e.what()));
+  }
+  return p.bytes;
+}
+
+// Gmsh reads the file in a child process, so that a fault of its reader
+// ends that process only; the mesh comes back through a pipe.
+Mesh read_contained(const InputFile &file) {
+  const std::string malformed = "malformed mesh file '" + file.path() + "': ";
+  ContainedResult read = run_contained([&] { return read_in_this_process(file); });
+  if (!read.completed) throw InputError(malformed + "Gmsh's reader " + read.fault + " on it");
+  Packet p;
+  p.bytes = std::move(read.output);
+  try {
+    char kind = 0;
+    p.get(kind);
+    if (kind == 'E') {
+      std::string message;
+      p.get(message);
+      throw InputError(malformed + message);
+    }
+    return unpack(p);
+  } catch (const std::length_error &) {
+    throw InputError(malformed + "Gmsh's reader passed back a short result");
+  } catch (const std::out_of_range &) {
+    throw InputError(malformed + "Gmsh's reader passed back an element type it does not have");
+  }
+}
+
 }  // namespace
 
 GmshSession::GmshSession() {
@@ -117,30 +300,16 @@ GmshSession::GmshSession() {
 GmshSession::~GmshSession() { gmsh::finalize(); }
 
 Mesh read_gmsh_file(const std::string &path) {
-  std::ifstream in(path);
-  if (!in) throw InputError("cannot open mesh file '" + path + "'");
-  std::string line;
-  while (std::getline(in, line) && line.find_first_not_of(" \t\r") == std::string::npos) {
-  }
-  if (line.rfind("$MeshFormat", 0) != 0)
+  const InputFile file(path, "mesh file");
+  // The header within a bounded prefix: a file of one endless line is
+  // refused as soon as as the prefix shows it is not a mesh.
+  const std::string head = file.prefix(4096);
+  const std::size_t text = head.find_first_not_of(" \t\r\n");
+  if (text == std::string::npos || head.compare(text, 11, "$MeshFormat") != 0)
     throw InputError("'" + path + "' is not a Gmsh mesh file (it does not begin with $MeshFormat)");
-  in.close();
+  check_msh_file(file, gmsh_element_shape);
 
-  gmsh::clear();
-  gmsh::logger::start();
-  bool failed = false;
-  try {
-    gmsh::open(path);
-  } catch (...) {
-    failed = true;
-  }
-  std::vector<std::string> log;
-  gmsh::logger::get(log);
-  gmsh::logger::stop();
-  for (const std::string &l : log) failed = failed || l.rfind("Error", 0) == 0;
-  if (failed) throw InputError("malformed mesh file '" + path + "': " + last_gmsh_error());
-
-  Mesh mesh = mesh_from_model();
+  Mesh mesh = read_contained(file);
   mesh.name = base_name(path);
   mesh.geometry = "mesh file " + path;
   mesh.description = std::to_string(mesh.node_count()) + " nodes";
@@ -213,7 +382,7 @@ std::vector<Mesh> generate_gmsh_meshes() {
   return out;
 }
 
-void write_quality(const std::string &path, const std::vector<Measured> &runs) {
+void write_quality(OutputFile &out, const std::vector<Measured> &runs) {
   gmsh::clear();
   const std::string model = "mesh-properties";
   gmsh::model::add(model);
@@ -267,16 +436,20 @@ void write_quality(const std::string &path, const std::vector<Measured> &runs) {
   gmsh::view::addModelData(det_view, 0, model, "ElementData", tags, least);
   const int flag_view = gmsh::view::add("flag: non-positive determinant or flagged surface");
   gmsh::view::addModelData(flag_view, 0, model, "ElementData", tags, flag);
-  try {
-    // A .msh file carries the mesh once, ahead of the two views.
-    const bool msh = ends_with(path, ".msh");
-    gmsh::option::setNumber("PostProcessing.SaveMesh", msh ? 1 : 0);
-    gmsh::view::write(det_view, path, false);
-    gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
-    gmsh::view::write(flag_view, path, true);
-  } catch (...) {
-    throw InputError("cannot write '" + path + "': " + last_gmsh_error());
-  }
+  // A .msh file carries the mesh once, ahead of the two views. Gmsh does
+  // not report its own write errors: its bytes go through `out`.
+  const bool msh = ends_with(out.target(), ".msh");
+  write_through(out, [&](const std::string &path) {
+    try {
+      gmsh::option::setNumber("PostProcessing.SaveMesh", msh ? 1 : 0);
+      gmsh::view::write(det_view, path, false);
+      gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
+      gmsh::view::write(flag_view, path, true);
+    } catch (...) {
+      throw OutputError("cannot write '" + out.target() + "': " + last_gmsh_error());
+    }
+  });
+  out.commit();
 }
 
 }  // namespace mesh_properties

@@ -1,13 +1,16 @@
 // zunvek-mesh-properties: measures meshes through the exported routines of
 // the element library and checks them against the exact geometry.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "checks.hpp"
 #include "constraint.hpp"
 #include "generators.hpp"
+#include "input_file.hpp"
 #include "options.hpp"
+#include "output_file.hpp"
 #include "report.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_io.hpp"
@@ -25,6 +28,14 @@ void add(Report &report, Mesh mesh, int level) {
 }
 
 int run(const Options &options) {
+  // The output is refused before any work if it is one of the inputs.
+  std::unique_ptr<OutputFile> quality;
+  if (options.quality) {
+    std::vector<FileIdentity> inputs;
+    for (const std::string &file : options.files)
+      if (const auto id = file_identity(file)) inputs.push_back(*id);
+    quality = std::make_unique<OutputFile>(*options.quality, inputs);
+  }
   Report report;
   if (options.embedded()) {
     for (int level = 1; level <= options.refine; ++level)
@@ -43,7 +54,7 @@ int run(const Options &options) {
       std::vector<Measured> shown;
       for (const Measured &m : report.runs)
         if (m.level == 0 || m.level == options.refine) shown.push_back(m);
-      write_quality(*options.quality, shown);
+      write_quality(*quality, shown);
     }
   }
 #endif
@@ -54,6 +65,10 @@ int run(const Options &options) {
     print_table(std::cout, report);
   if (options.quality && !options.json)
     std::cout << "\nquality view written to " << *options.quality << "\n";
+  // Results that did not reach their file (a full disk behind a
+  // redirection) are no results.
+  std::cout.flush();
+  if (!std::cout) throw OutputError("cannot write the results to standard output");
   for (const Check &check : report.checks)
     if (!check.ok) return 1;
   return 0;
@@ -74,6 +89,9 @@ int main(int argc, char **argv) {
 #endif
     return run(options);
   } catch (const InputError &e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    return 2;
+  } catch (const OutputError &e) {
     std::cerr << kProgram << ": " << e.what() << "\n";
     return 2;
   } catch (const LibraryError &e) {

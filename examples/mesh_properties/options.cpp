@@ -21,8 +21,8 @@ std::string usage() {
          "  --help          this text\n"
          "\n"
          "FILE, --generate and --quality need the build with Gmsh.\n"
-         "Exit status: 0 all checks hold, 1 a check failed, 2 bad input, 3 a library\n"
-         "routine reported an error.\n";
+         "Exit status: 0 all checks hold, 1 a check failed, 2 bad input or an output\n"
+         "that cannot be written, 3 a library routine reported an error.\n";
 }
 
 Options parse_options(const std::vector<std::string> &args) {

@@ -1,0 +1,59 @@
+// Output files of the hosts: written beside their target under a temporary
+// name and renamed onto it only once every byte is written and the file is
+// closed, so that the target is never left half-written and every failure
+// (a full disk, a file size limit, a directory that cannot be written) is
+// reported. A target that is one of the inputs, under whatever name, or
+// that exists but is not a regular file is refused before anything is
+// written.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input_file.hpp"
+
+namespace mesh_properties {
+
+// An output that cannot be written; the message names the file and the
+// reason, for the user as it stands.
+struct OutputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class OutputFile {
+ public:
+  // Creates the temporary file ".<name>.XXXXXX" in the target's directory.
+  // Throws OutputError.
+  OutputFile(std::string target, const std::vector<FileIdentity> &inputs = {});
+  // Removes the temporary file unless committed.
+  ~OutputFile();
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+
+  // Throws OutputError "cannot write '<target>': <reason>".
+  void write(std::string_view bytes);
+  // Flushes to the disk, closes and renames onto the target; throws
+  // OutputError.
+  void commit();
+
+  const std::string &target() const { return target_; }
+
+ private:
+  [[noreturn]] void fail(const std::string &reason) const;
+
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// For a writer that takes a file name only: `writer` is given the name of
+// a pipe that ends like the target's name (extension included), and every
+// byte written there goes through `file`. Throws OutputError for a write
+// that failed, after `writer` returned.
+void write_through(OutputFile &file, const std::function<void(const std::string &path)> &writer);
+
+}  // namespace mesh_properties
