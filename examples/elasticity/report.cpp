@@ -68,7 +68,8 @@ void print_table(std::ostream &out, const Study &study) {
     }
   }
   out << "\nObserved orders between the last two levels (expected: linear types 2 in L2, 1 in\n"
-         "energy; quadratic 3 and 2; pyramids are reported, not checked)\n";
+         "energy; quadratic 3 and 2; pyramids are reported, not checked: their functions are\n"
+         "rational, which the built-in rules do not integrate exactly)\n";
   out << "type     source                 open L2  open energy  closed L2  closed energy\n";
   for (std::size_t i = 0; i < study.cases.size(); ++i) {
     const CaseResult &o = study.cases[i];
