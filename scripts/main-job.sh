@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The main job: build the libraries in Release, install them into
-# build/install, and run the installed mesh-properties host on its embedded
-# meshes (arguments are handed on: --refine N, --json, a .msh file, ...).
+# build/install, and run the installed elasticity host on its embedded
+# problem (the cylinder sector, eight solid types, levels 1 to 3, open and
+# closed ends); it ends with its checks and exits 1 when one fails.
+# Arguments are handed on (--refine N, --json, --output FILE, ...). The
+# mesh-properties host is installed beside it: build/install/bin/zunvek-mesh-properties.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release
 cmake --install build/release >/dev/null
-exec build/install/bin/zunvek-mesh-properties "$@"
+exec build/install/bin/zunvek-elasticity "$@"

@@ -7,27 +7,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "block_arrays.hpp"
+
 namespace mesh_properties {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 int as_int(std::size_t n) { return static_cast<int>(n); }
-
-// Block array coor(nel, 3, nnode) of elements first .. first + nel - 1.
-void gather(const Mesh &mesh, const ElementBlock &block,
-            const std::vector<std::size_t> &elements, std::size_t first,
-            std::size_t nel, std::vector<double> &coor) {
-  const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
-  coor.resize(nel * 3 * nnode);
-  for (std::size_t e = 0; e < nel; ++e) {
-    const int *nodes = &block.nodes[elements[first + e] * nnode];
-    for (std::size_t j = 0; j < nnode; ++j) {
-      const double *x = &mesh.coords[3 * static_cast<std::size_t>(nodes[j])];
-      for (std::size_t c = 0; c < 3; ++c) coor[e + c * nel + j * 3 * nel] = x[c];
-    }
-  }
-}
 
 std::vector<std::size_t> all_elements(const ElementBlock &block) {
   std::vector<std::size_t> out(block.size());
@@ -71,7 +58,7 @@ void measure_solids(const Mesh &mesh, const ElementBlock &block,
   for (std::size_t first = 0; first < elements.size(); first += block_size) {
     const std::size_t n = std::min(block_size, elements.size() - first);
     const int nel = as_int(n);
-    gather(mesh, block, elements, first, n, coor);
+    gather_block(mesh.coords, block, &elements[first], n, coor);
     dglob.resize(n * 3 * static_cast<std::size_t>(nnode));
     jac.resize(n * 9);
     det.resize(n);
@@ -146,7 +133,7 @@ SurfaceSums measure_surface(const Mesh &mesh, const ElementBlock &block,
   for (std::size_t first = 0; first < total; first += block_size) {
     const std::size_t n = std::min(block_size, total - first);
     const int nel = as_int(n);
-    gather(mesh, block, elements, first, n, coor);
+    gather_block(mesh.coords, block, &elements[first], n, coor);
     frame.resize(9 * n);
     vnor.resize(3 * n);
     pos.resize(3 * n);

@@ -1,0 +1,22 @@
+// The cylinder sector meshed by Gmsh, unstructured: tetrahedra of first and
+// second order (mid-edge nodes on the curved walls) at two mesh sizes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lame.hpp"
+#include "mesh.hpp"
+
+namespace elasticity {
+
+struct GeneratedSector {
+  mesh_properties::Mesh mesh;
+  int level = 0;       // 1 coarse, 2 with half the mesh size
+  std::string source;  // "gmsh"
+};
+
+// Needs a mesh_properties::GmshSession.
+std::vector<GeneratedSector> generate_sectors(const Cylinder &cylinder);
+
+}  // namespace elasticity

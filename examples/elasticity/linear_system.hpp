@@ -1,0 +1,38 @@
+// The linear system of one problem, set up once and solved for each load:
+// the serial sparse Cholesky, or PETSc across MPI ranks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sector_problem.hpp"
+
+namespace elasticity {
+
+struct Solution {
+  std::vector<double> u;  // 3 per node, 0 at the supports
+  int iterations = 0;     // 0 for a direct solve
+  double seconds = 0.0;   // of this solve
+};
+
+class LinearSystem {
+ public:
+  virtual ~LinearSystem() = default;
+  // Assembles the stiffness (assembly_seconds).
+  virtual void assemble(const Problem &problem) = 0;
+  // Factors it or sets up the preconditioner (setup_seconds).
+  virtual void prepare() = 0;
+  // The name of what prepare() does, for progress lines.
+  virtual const char *preparation() const = 0;
+  // f: nodal forces, 3 per node (entries at supports are not read).
+  virtual Solution solve(const Problem &problem, const std::vector<double> &f) = 0;
+  double assembly_seconds = 0.0;
+  double setup_seconds = 0.0;
+  std::size_t inverted = 0;  // elements with a non-positive determinant
+};
+
+// solver: "cholmod" or "eigen". Throws SolverError for an unknown name.
+std::unique_ptr<LinearSystem> serial_system(const std::string &solver);
+
+}  // namespace elasticity

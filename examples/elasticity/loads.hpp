@@ -1,0 +1,54 @@
+// Loads of the cylinder sector: the pressure on the bore as consistent
+// nodal forces, and the end-cap force brought onto the top face by a
+// distributing coupling built from the averaging constraint.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "sector_problem.hpp"
+
+namespace elasticity {
+
+// Consistent nodal forces (3 per node) of a traction -p n on the given
+// faces, n their outward unit normal: for every face rule point ebitno's
+// tangents give the area element, ebicno the normal.
+std::vector<double> pressure_load(const Problem &problem, const std::vector<FaceGroup> &faces,
+                                  double pressure);
+
+// Per node the integral of its shape function over the given faces (0 for
+// nodes off them): the share of a uniform traction each node carries.
+std::vector<double> face_weights(const Problem &problem, const std::vector<FaceGroup> &faces);
+
+// A reference point tied to the translations of a set of nodes: its six
+// motions follow the weighted rigid fit of theirs,
+//   motion r of the reference = -sum_k coefficients(r, 3k + c) u_c(node k).
+struct Coupling {
+  std::array<double, 3> reference{};
+  std::vector<int> nodes;
+  std::vector<double> weights;       // per node of the set
+  std::vector<double> coefficients;  // 6 x 3 nodes, leading dimension 6
+  int status = 0;                    // of the library's constraint routines
+};
+
+// Nodes with a nonzero weight, weighted by it, through ebkiwi, ebkfact and
+// ebkcop; the reference point is their weighted centroid unless given.
+Coupling weighted_coupling(const Problem &problem, const std::vector<double> &weights);
+Coupling weighted_coupling(const Problem &problem, const std::vector<double> &weights,
+                           const std::array<double, 3> &reference);
+// The same nodes with equal weights, through ebcstd.
+Coupling equal_coupling(const Problem &problem, const Coupling &like);
+
+// Nodal forces (3 per node of the mesh) that a force and a moment at the
+// reference point become through the coupling (the transpose of its
+// equations): f = -C^T (force, moment).
+std::vector<double> distribute(const Coupling &coupling, std::size_t nodes,
+                               const std::array<double, 3> &force,
+                               const std::array<double, 3> &moment);
+
+// The reference point's translation (c = 0..2) or rotation (3..5) for the
+// nodal displacements u (3 per node).
+double reference_motion(const Coupling &coupling, const std::vector<double> &u, int c);
+
+}  // namespace elasticity

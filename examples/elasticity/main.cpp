@@ -1,0 +1,186 @@
+// zunvek-elasticity: linear elasticity of a thick-walled cylinder sector,
+// assembled through the element library's exported routines in blocks,
+// solved by a sparse direct Cholesky or by PETSc, and checked against the
+// exact field.
+#include <unistd.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "field_output.hpp"
+#include "input_error.hpp"
+#include "input_file.hpp"
+#include "output_file.hpp"
+#include "options.hpp"
+#include "progress.hpp"
+#include "report.hpp"
+#include "sparse_cholesky.hpp"
+#include "study.hpp"
+#if ZUNVEK_HAVE_GMSH
+#include "gmsh_io.hpp"
+#include "gmsh_sector.hpp"
+#endif
+#if ZUNVEK_HAVE_PETSC
+#include "petsc_system.hpp"
+#endif
+
+using namespace elasticity;
+
+namespace {
+
+constexpr const char *kProgram = "zunvek-elasticity";
+
+struct Run {
+  const Options &options;
+  Study study;
+  Progress progress;
+  std::map<std::string, double> last_seconds;  // per case source and type
+  std::optional<FieldSnapshot> finest;         // for --output
+  bool root = true;
+  Run(const Options &o, bool root_rank)
+      : options(o), progress(root_rank && isatty(STDERR_FILENO)), root(root_rank) {}
+
+  std::unique_ptr<LinearSystem> system() const {
+#if ZUNVEK_HAVE_PETSC
+    if (options.petsc) return petsc_system();
+#endif
+    return serial_system(study.solver);
+  }
+
+  // Solves one problem; the two cases of (type, source) are found or added.
+  void solve(const Problem &problem, int level, const std::string &source) {
+    const ElementType *type = problem.mesh.blocks.front().type;
+    CaseResult *cases[2] = {nullptr, nullptr};
+    for (CaseResult &c : study.cases)
+      if (c.type == type && c.source == source) cases[c.load == Load::open ? 0 : 1] = &c;
+    if (!cases[0]) {
+      study.cases.push_back({Load::open, type, source, {}, {}, {}});
+      study.cases.push_back({Load::closed, type, source, {}, {}, {}});
+      cases[0] = &study.cases[study.cases.size() - 2];
+      cases[1] = &study.cases.back();
+    }
+    const std::string key = source + "/" + type->name;
+    progress.start_level(std::string(type->name) + " " + source +
+                             (level > 0 ? " level " + std::to_string(level) : std::string()) +
+                             " (" + std::to_string(problem.elements()) + " elements)",
+                         8.0 * last_seconds[key]);
+    std::unique_ptr<LinearSystem> s = system();
+    const auto u = solve_level(problem, level, *s, *cases[0], *cases[1],
+                               [&](const std::string &phase) { progress.phase(phase); });
+    last_seconds[key] = progress.level_seconds();
+    if (s->inverted > 0)
+      study.checks.push_back({std::string(type->name) + " " + source + ": " +
+                                  std::to_string(s->inverted) +
+                                  " elements with a non-positive Jacobian determinant",
+                              false});
+    if (options.output && root) finest = snapshot(problem, level, source, u[0], u[1]);
+  }
+};
+
+int run(const Options &options, bool root) {
+  // The output is refused before any work if it cannot be written or is
+  // one of the inputs; only the first rank writes.
+  std::unique_ptr<mesh_properties::OutputFile> output;
+  if (options.output) {
+    check_output_extension(*options.output);
+    if (root) {
+      std::vector<mesh_properties::FileIdentity> inputs;
+      for (const std::string &file : options.files)
+        if (const auto id = mesh_properties::file_identity(file)) inputs.push_back(*id);
+      output = std::make_unique<mesh_properties::OutputFile>(*options.output, inputs);
+    }
+  }
+  Run run(options, root);
+  run.study.material = options.material;
+  run.study.solver = options.petsc ? "petsc"
+                     : options.solver.empty() ? cholesky_names().front()
+                                              : options.solver;
+  const Cylinder &cyl = run.study.cylinder;
+  std::vector<const ElementType *> types;
+  for (const ElementType &t : mesh_properties::element_types())
+    if (t.dim == 3 && (options.types.empty() ||
+                       std::find(options.types.begin(), options.types.end(), t.name) !=
+                           options.types.end()))
+      types.push_back(&t);
+  if (options.embedded())
+    for (int level = options.first_level; level <= options.refine; ++level)
+      for (const ElementType *t : types)
+        run.solve(make_problem(sector(*t, level, cyl), cyl, options.material), level, "embedded");
+#if ZUNVEK_HAVE_GMSH
+  if (!options.files.empty() || options.generate) {
+    mesh_properties::GmshSession gmsh;
+    for (const std::string &file : options.files) {
+      Mesh mesh = mesh_properties::read_gmsh_file(file);
+      const std::string name = mesh.name;
+      // Several solid types in one file are solved as one problem, listed
+      // under its first type.
+      run.solve(make_problem(std::move(mesh), cyl, options.material, 1e-6), 0, name);
+    }
+    if (options.generate)
+      for (GeneratedSector &g : generate_sectors(cyl))
+        run.solve(make_problem(std::move(g.mesh), cyl, options.material, 1e-6), g.level, g.source);
+  }
+#endif
+  add_orders(run.study);
+  add_checks(run.study);
+  if (root) {
+    if (output && run.finest) write_fields(*output, *run.finest);
+    if (options.json)
+      print_json(std::cout, run.study);
+    else
+      print_table(std::cout, run.study);
+    if (options.output && !options.json) std::cout << "\nfields written to " << *options.output << "\n";
+    // Results that did not reach their file (a full disk behind a
+    // redirection) are no results.
+    std::cout.flush();
+    if (!std::cout) throw mesh_properties::OutputError("cannot write the results to standard output");
+  }
+  for (const Check &check : run.study.checks)
+    if (!check.ok) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int status = 0;
+  bool root = true;
+  try {
+    const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::cout << usage();
+      return 0;
+    }
+#if !ZUNVEK_HAVE_GMSH
+    if (!options.files.empty() || options.generate)
+      throw InputError("mesh files and --generate need Gmsh, and this build has none");
+#endif
+#if !ZUNVEK_HAVE_PETSC
+    if (options.petsc) throw InputError("--petsc needs PETSc, and this build has none");
+#else
+    std::optional<PetscSession> petsc;
+    if (options.petsc) {
+      petsc.emplace(argv[0], options.petsc_args);
+      root = petsc->rank() == 0;
+    }
+#endif
+    if (!options.solver.empty() && !make_cholesky(options.solver))
+      throw InputError("this build has no solver '" + options.solver + "'");
+    status = run(options, root);
+  } catch (const InputError &e) {
+    if (root) std::cerr << kProgram << ": " << e.what() << "\n";
+    status = 2;
+  } catch (const mesh_properties::OutputError &e) {
+    if (root) std::cerr << kProgram << ": " << e.what() << "\n";
+    status = 2;
+  } catch (const mesh_properties::LibraryError &e) {
+    std::cerr << kProgram << ": a library routine reported an error: " << e.what << "\n";
+    status = 3;
+  } catch (const SolverError &e) {
+    std::cerr << kProgram << ": " << e.what() << "\n";
+    status = 3;
+  }
+  return status;
+}

@@ -1,0 +1,134 @@
+#include "options.hpp"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "input_error.hpp"
+#include "element_types.hpp"
+
+namespace elasticity {
+namespace {
+
+
+double number(const std::string &option, const std::string &text) {
+  char *end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v))
+    throw InputError(option + " needs a finite number, not '" + text + "'");
+  return v;
+}
+
+int integer(const std::string &option, const std::string &text) {
+  char *end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 1 || v > 1000)
+    throw InputError(option + " needs a positive whole number, not '" + text + "'");
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+double estimated_bytes(int level) {
+  // The 20-node hexahedra and 10-node tetrahedra carry the most nodes, on
+  // the half-cell grid: (4n + 1)(8n + 1)(2n + 1) with n = 2^(level - 1).
+  // Their CHOLMOD factor was measured at 13 to 17 N^(4/3) nonzeros for N
+  // dofs; twice that allows for its supernodal storage.
+  const double n = std::ldexp(1.0, level - 1);
+  const double dofs = 3.0 * (4 * n + 1) * (8 * n + 1) * (2 * n + 1);
+  return 8.0 * 30.0 * std::pow(dofs, 4.0 / 3.0) + 2000.0 * dofs;
+}
+
+Options parse_options(const std::vector<std::string> &args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string &a = args[i];
+    auto value = [&]() -> const std::string & {
+      if (i + 1 >= args.size()) throw InputError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--") {
+      o.petsc_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--refine") {
+      o.refine = integer(a, value());
+    } else if (a == "--first-level") {
+      o.first_level = integer(a, value());
+    } else if (a == "--E") {
+      o.material.E = number(a, value());
+      if (!(o.material.E > 0.0)) throw InputError("--E must be positive");
+    } else if (a == "--nu") {
+      o.material.nu = number(a, value());
+      if (!(o.material.nu > -1.0 && o.material.nu < 0.5))
+        throw InputError("--nu must lie between -1 and 0.5 (both excluded)");
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--generate") {
+      o.generate = true;
+    } else if (a == "--petsc") {
+      o.petsc = true;
+    } else if (a == "--solver") {
+      o.solver = value();
+      if (o.solver != "cholmod" && o.solver != "eigen")
+        throw InputError("--solver is cholmod or eigen, not '" + o.solver + "'");
+    } else if (a == "--type") {
+      const std::string &t = value();
+      const mesh_properties::ElementType *type = mesh_properties::find_element_type(t);
+      if (!type || type->dim != 3) throw InputError("--type needs a solid routine (ebhe8 ... ebpy13), not '" + t + "'");
+      o.types.push_back(t);
+    } else if (a == "--output") {
+      o.output = value();
+      if (o.output->empty()) throw InputError("--output needs a file name");
+    } else if (!a.empty() && a[0] == '-') {
+      throw InputError("unknown option '" + a + "' (see --help)");
+    } else {
+      o.files.push_back(a);
+    }
+  }
+  if (o.first_level > o.refine)
+    throw InputError("--first-level " + std::to_string(o.first_level) + " is beyond --refine " +
+                     std::to_string(o.refine));
+  if (!o.petsc_args.empty() && !o.petsc)
+    throw InputError("options after -- are PETSc's and need --petsc");
+  if (o.embedded()) {
+    if (o.refine > kMaxRefine)
+      throw InputError("--refine " + std::to_string(o.refine) + " is beyond the largest level " +
+                       std::to_string(kMaxRefine));
+    const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
+    const double page = static_cast<double>(sysconf(_SC_PAGE_SIZE));
+    const double memory = pages > 0 && page > 0 ? pages * page : 0.0;
+    if (memory > 0.0 && estimated_bytes(o.refine) > memory)
+      throw InputError("level " + std::to_string(o.refine) + " needs about " +
+                       std::to_string(static_cast<long long>(estimated_bytes(o.refine) / 1e9)) +
+                       " GB, more than this machine's " +
+                       std::to_string(static_cast<long long>(memory / 1e9)) + " GB");
+  }
+  return o;
+}
+
+std::string usage() {
+  return "usage: zunvek-elasticity [options] [mesh.msh ...]\n"
+         "Linear elasticity of a thick-walled cylinder sector (radii 1 to 2, a quarter\n"
+         "turn, height 1) under internal pressure 1, with open and with closed ends,\n"
+         "assembled through the element library and checked against the exact field.\n"
+         "  --refine N        levels 1..N of the embedded meshes (default 3)\n"
+         "  --first-level L   start at level L (default 1)\n"
+         "  --type NAME       only this solid type (repeatable), e.g. ebhe20\n"
+         "  --E VALUE         Young's modulus, > 0 (default 1000)\n"
+         "  --nu VALUE        Poisson's ratio, in (-1, 0.5) (default 0.3)\n"
+         "  --solver NAME     serial sparse Cholesky: cholmod (default) or eigen\n"
+         "  --petsc           solve with PETSc (CG, algebraic multigrid) on the MPI\n"
+         "                    ranks of mpirun; options after -- go to PETSc\n"
+         "  --json            machine-readable results on stdout\n"
+         "  --output FILE     displacement and stress of the finest level (.msh with\n"
+         "                    Gmsh, .vtu otherwise)\n"
+         "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
+         "  mesh.msh          a Gmsh mesh of the same sector\n"
+         "Exit status: 0 checks hold, 1 a check fails, 2 bad input, 3 a library or\n"
+         "solver failure.\n";
+}
+
+}  // namespace elasticity

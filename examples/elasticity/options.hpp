@@ -1,0 +1,39 @@
+// The command line of the elasticity host.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "material.hpp"
+
+namespace elasticity {
+
+// Levels whose estimated memory exceeds the machine's are refused.
+constexpr int kMaxRefine = 7;
+
+struct Options {
+  int refine = 3;  // levels first_level .. refine of the embedded meshes
+  int first_level = 1;
+  Material material;
+  bool json = false;
+  bool generate = false;             // unstructured tetrahedra through Gmsh
+  bool petsc = false;                // distributed solve (under mpirun)
+  bool help = false;
+  std::string solver;                // serial: "cholmod" or "eigen"; empty: the default
+  std::vector<std::string> types;    // empty: all eight solids
+  std::optional<std::string> output; // fields of the finest level
+  std::vector<std::string> files;    // Gmsh meshes of the sector
+  std::vector<std::string> petsc_args;  // after "--", handed to PETSc
+  bool embedded() const { return files.empty() && !generate; }
+};
+
+// Throws mesh_properties::InputError with a message for the user.
+Options parse_options(const std::vector<std::string> &args);
+std::string usage();
+
+// Bytes a level of the embedded meshes is estimated to need at most
+// (mesh, matrix and factor of the largest type).
+double estimated_bytes(int level);
+
+}  // namespace elasticity

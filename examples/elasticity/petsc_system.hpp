@@ -1,0 +1,37 @@
+// The distributed solve through PETSc: every rank builds the same mesh,
+// owns a contiguous range of nodes and assembles the elements whose first
+// node it owns through the library into a preallocated MPIAIJ matrix;
+// conjugate gradients with PETSc's algebraic multigrid, given the
+// rigid-body modes as near-null space, solve it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linear_system.hpp"
+
+namespace elasticity {
+
+// PETSc (and MPI) initialised with the given options for the object's
+// lifetime; one per process.
+class PetscSession {
+ public:
+  PetscSession(const std::string &program, const std::vector<std::string> &options);
+  ~PetscSession();
+  PetscSession(const PetscSession &) = delete;
+  PetscSession &operator=(const PetscSession &) = delete;
+  int rank() const { return rank_; }
+  int size() const { return size_; }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char *> argv_;
+  int rank_ = 0, size_ = 1;
+};
+
+// Defaults CG, GAMG and a relative tolerance of 1e-10; PETSc's options
+// (-ksp_type, -pc_type, -ksp_rtol, -ksp_monitor, ...) override them.
+std::unique_ptr<LinearSystem> petsc_system();
+
+}  // namespace elasticity

@@ -1,0 +1,148 @@
+#include "report.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace elasticity {
+namespace {
+
+std::string format(const char *f, double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, f, v);
+  return buffer;
+}
+
+// JSON numbers: shortest round trip; null for what is not a number.
+std::string number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+std::string quoted(const std::string &s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char u[8];
+      std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
+      out += u;
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string order_text(const std::optional<double> &o) {
+  return o ? format("%.2f", *o) : std::string("-");
+}
+
+}  // namespace
+
+void print_table(std::ostream &out, const Study &study) {
+  const Cylinder &c = study.cylinder;
+  out << "Thick-walled cylinder sector under internal pressure: radii " << c.inner << " to "
+      << c.outer << ", height " << c.height << ", p = " << c.pressure << ", E = " << study.material.E
+      << ", nu = " << study.material.nu << "; solver " << study.solver << "\n";
+  for (Load load : {Load::open, Load::closed}) {
+    out << "\nLoad case \"" << load_name(load) << "\" ("
+        << (load == Load::open ? "open ends, no axial stress"
+                               : "closed ends: end-cap force through the averaging constraint")
+        << ")\n";
+    out << "type     lvl  elements      dofs    L2 error  energy err   u_r(a,45,h/2)       exact"
+           "  assembly s   solve s  iter\n";
+    for (const CaseResult &r : study.cases) {
+      if (r.load != load) continue;
+      for (const LevelResult &l : r.levels) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%-8s %3d %9zu %9zu %11.3e %11.3e %15.8e %11.8e %11.3f %9.3f %5d\n",
+                      r.type->name, l.level, l.elements, l.dofs, l.l2_error, l.energy_error,
+                      l.u_inner, l.u_inner_exact, l.assembly_s, l.solve_s, l.iterations);
+        out << line;
+      }
+      if (r.source != "embedded") out << "         (" << r.source << ")\n";
+    }
+  }
+  out << "\nObserved orders between the last two levels (expected: linear types 2 in L2, 1 in\n"
+         "energy; quadratic 3 and 2; pyramids are reported, not checked: their functions are\n"
+         "rational, which the built-in rules do not integrate exactly)\n";
+  out << "type     source                 open L2  open energy  closed L2  closed energy\n";
+  for (std::size_t i = 0; i < study.cases.size(); ++i) {
+    const CaseResult &o = study.cases[i];
+    if (o.load != Load::open) continue;
+    const CaseResult *cl = nullptr;
+    for (const CaseResult &r : study.cases)
+      if (r.load == Load::closed && r.type == o.type && r.source == o.source) cl = &r;
+    char line[256];
+    std::snprintf(line, sizeof line, "%-8s %-20s %9s %12s %10s %14s\n", o.type->name,
+                  o.source.c_str(), order_text(o.l2_order).c_str(),
+                  order_text(o.energy_order).c_str(), cl ? order_text(cl->l2_order).c_str() : "-",
+                  cl ? order_text(cl->energy_order).c_str() : "-");
+    out << line;
+  }
+  out << "\nEnd cap (closed ends), finest level: reference point's axial displacement against\n"
+         "(1 - 2 nu) A h / E, and the coupling's nodal forces against the consistent load of a\n"
+         "uniform traction (largest difference over the largest force), with the face's\n"
+         "weights and with equal weights (ebcstd)\n";
+  out << "type     source                reference u_z       exact   face weights  equal weights\n";
+  for (const CaseResult &r : study.cases) {
+    if (r.load != Load::closed || r.levels.empty() || !r.levels.back().reference_uz) continue;
+    const LevelResult &l = r.levels.back();
+    char line[256];
+    std::snprintf(line, sizeof line, "%-8s %-20s %14.8e %11.8e %14.2e %14.2e\n", r.type->name,
+                  r.source.c_str(), *l.reference_uz, *l.reference_uz_exact, *l.coupling_difference,
+                  l.equal_weight_difference ? *l.equal_weight_difference : NAN);
+    out << line;
+  }
+  std::size_t held = 0;
+  for (const Check &k : study.checks) held += k.ok ? 1 : 0;
+  out << "\nChecks: " << held << " of " << study.checks.size() << " hold\n";
+  for (const Check &k : study.checks)
+    if (!k.ok) out << "  FAILED: " << k.what << "\n";
+}
+
+void print_json(std::ostream &out, const Study &study) {
+  const Cylinder &c = study.cylinder;
+  out << "{\n  \"material\": {\"E\": " << number(study.material.E)
+      << ", \"nu\": " << number(study.material.nu) << "},\n"
+      << "  \"pressure\": " << number(c.pressure) << ",\n"
+      << "  \"inner_radius\": " << number(c.inner) << ",\n"
+      << "  \"outer_radius\": " << number(c.outer) << ",\n"
+      << "  \"height\": " << number(c.height) << ",\n"
+      << "  \"solver\": " << quoted(study.solver) << ",\n"
+      << "  \"cases\": [";
+  for (std::size_t i = 0; i < study.cases.size(); ++i) {
+    const CaseResult &r = study.cases[i];
+    out << (i ? "," : "") << "\n    {\"load\": " << quoted(load_name(r.load))
+        << ", \"type\": " << quoted(r.type->name) << ", \"source\": " << quoted(r.source)
+        << ",\n     \"l2_order\": " << number(r.l2_order.value_or(NAN))
+        << ", \"energy_order\": " << number(r.energy_order.value_or(NAN)) << ",\n     \"levels\": [";
+    for (std::size_t k = 0; k < r.levels.size(); ++k) {
+      const LevelResult &l = r.levels[k];
+      out << (k ? "," : "") << "\n      {\"level\": " << l.level << ", \"elements\": " << l.elements
+          << ", \"dofs\": " << l.dofs << ", \"l2_error\": " << number(l.l2_error)
+          << ", \"energy_error\": " << number(l.energy_error) << ", \"u_inner\": {\"computed\": "
+          << number(l.u_inner) << ", \"exact\": " << number(l.u_inner_exact)
+          << "}, \"assembly_s\": " << number(l.assembly_s) << ", \"solve_s\": " << number(l.solve_s)
+          << ", \"iterations\": " << l.iterations;
+      if (l.reference_uz)
+        out << ", \"reference_uz\": {\"computed\": " << number(*l.reference_uz)
+            << ", \"exact\": " << number(*l.reference_uz_exact)
+            << "}, \"coupling_difference\": " << number(*l.coupling_difference)
+            << ", \"equal_weight_difference\": " << number(l.equal_weight_difference.value_or(NAN));
+      out << "}";
+    }
+    out << "]}";
+  }
+  out << "\n  ],\n  \"checks\": [";
+  for (std::size_t i = 0; i < study.checks.size(); ++i)
+    out << (i ? "," : "") << "\n    {\"what\": " << quoted(study.checks[i].what)
+        << ", \"ok\": " << (study.checks[i].ok ? "true" : "false") << "}";
+  out << "\n  ]\n}\n";
+}
+
+}  // namespace elasticity

@@ -1,0 +1,167 @@
+#include "study.hpp"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "field_errors.hpp"
+#include "loads.hpp"
+#include "sparse_cholesky.hpp"
+
+namespace elasticity {
+namespace {
+
+double largest_difference(const std::vector<double> &a, const std::vector<double> &b) {
+  double diff = 0.0, scale = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff = std::max(diff, std::fabs(a[i] - b[i]));
+    scale = std::max(scale, std::fabs(b[i]));
+  }
+  return scale > 0.0 ? diff / scale : diff;
+}
+
+std::string fixed(double v, int digits) {
+  std::ostringstream s;
+  s.setf(std::ios::fixed);
+  s.precision(digits);
+  s << v;
+  return s.str();
+}
+
+std::string sci(double v) {
+  std::ostringstream s;
+  s.setf(std::ios::scientific);
+  s.precision(2);
+  s << v;
+  return s.str();
+}
+
+bool is_pyramid(const ElementType &type) { return type.shape == mesh_properties::Shape::pyramid; }
+
+}  // namespace
+
+std::pair<double, double> expected_orders(const ElementType &type) {
+  return type.order == 1 ? std::pair{2.0, 1.0} : std::pair{3.0, 2.0};
+}
+
+std::array<std::vector<double>, 2> solve_level(const Problem &problem, int level, LinearSystem &system, CaseResult &open,
+                 CaseResult &closed, const std::function<void(const std::string &)> &progress) {
+  const Cylinder &cyl = problem.cylinder;
+  progress("assembly");
+  system.assemble(problem);
+  progress(system.preparation());
+  system.prepare();
+  const std::vector<double> bore = pressure_load(problem, problem.bore, cyl.pressure);
+
+  // The end cap: the force at the top's weighted centroid, tied to the top
+  // face's nodes with weights from the face.
+  const std::vector<double> weights = face_weights(problem, problem.top);
+  const Coupling coupling = weighted_coupling(problem, weights);
+  if (coupling.status != ZUNVEK_DONE) throw SolverError("the end cap's coupling could not be built");
+  const std::size_t nodes = problem.mesh.node_count();
+  const double force = cyl.cap_force();
+  const std::vector<double> cap = distribute(coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
+  double total = 0.0;
+  for (double w : weights) total += w;
+  std::vector<double> consistent(3 * nodes, 0.0);
+  for (std::size_t n = 0; n < nodes; ++n) consistent[3 * n + 2] = force * weights[n] / total;
+  const Coupling equal = equal_coupling(problem, coupling);
+  std::optional<double> equal_difference;
+  if (equal.status == ZUNVEK_DONE)
+    equal_difference = largest_difference(
+        distribute(equal, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0}), consistent);
+
+  std::array<std::vector<double>, 2> out;
+  for (CaseResult *c : {&open, &closed}) {
+    const bool is_closed = c->load == Load::closed;
+    std::vector<double> f = bore;
+    if (is_closed)
+      for (std::size_t d = 0; d < f.size(); ++d) f[d] += cap[d];
+    progress(std::string("solve (") + load_name(c->load) + ")");
+    const Solution s = system.solve(problem, f);
+    const ExactField exact(cyl, problem.material, c->load);
+    LevelResult r;
+    r.level = level;
+    r.elements = problem.elements();
+    r.dofs = static_cast<std::size_t>(problem.equations);
+    const FieldErrors e = field_errors(problem, s.u, exact);
+    r.l2_error = e.l2;
+    r.energy_error = e.energy;
+    r.u_inner = radial_at_bore(problem, s.u);
+    r.u_inner_exact = exact.radial(cyl.inner);
+    r.assembly_s = system.assembly_seconds;
+    r.solve_s = system.setup_seconds + s.seconds;
+    r.iterations = s.iterations;
+    if (is_closed) {
+      r.reference_uz = reference_motion(coupling, s.u, 2);
+      r.reference_uz_exact = exact.axial(coupling.reference[2]);
+      r.coupling_difference = largest_difference(cap, consistent);
+      r.equal_weight_difference = equal_difference;
+    }
+    c->levels.push_back(r);
+    out[is_closed ? 1 : 0] = s.u;
+  }
+  progress("");
+  return out;
+}
+
+void add_orders(Study &study) {
+  for (CaseResult &c : study.cases) {
+    const std::size_t n = c.levels.size();
+    if (n < 2) continue;
+    const LevelResult &a = c.levels[n - 2], &b = c.levels[n - 1];
+    // The mesh size from the element count, h ~ n^(-1/3): a level step of
+    // the embedded meshes (8 times the elements) halves it; Gmsh's meshes
+    // do not follow the requested size exactly.
+    const double steps = std::log2(static_cast<double>(b.elements) / static_cast<double>(a.elements)) / 3.0;
+    if (!(steps > 0.0)) continue;
+    c.l2_order = std::log2(a.l2_error / b.l2_error) / steps;
+    c.energy_order = std::log2(a.energy_error / b.energy_error) / steps;
+  }
+}
+
+void add_checks(Study &study) {
+  for (const CaseResult &c : study.cases) {
+    if (c.levels.empty()) continue;
+    const std::string name = std::string(c.type->name) + " (" + load_name(c.load) + ", " + c.source + ")";
+    const auto [p2, pe] = expected_orders(*c.type);
+    const LevelResult &last = c.levels.back();
+    // Orders are checked on the embedded meshes from levels 2 and 3 on:
+    // level 1 has a single cell through the height and is not yet in the
+    // asymptotic range. Within a quarter of an order below the expected
+    // rate; rates above it are fine.
+    const bool asymptotic = c.source == "embedded" && c.levels.size() >= 2 &&
+                            c.levels[c.levels.size() - 2].level >= 2;
+    if (!is_pyramid(*c.type) && asymptotic && c.l2_order && c.energy_order) {
+      study.checks.push_back({name + ": L2 error falls at order " + fixed(*c.l2_order, 2) +
+                                  " (expected " + fixed(p2, 0) + ")",
+                              *c.l2_order >= p2 - 0.25});
+      study.checks.push_back({name + ": energy error falls at order " + fixed(*c.energy_order, 2) +
+                                  " (expected " + fixed(pe, 0) + ")",
+                              *c.energy_order >= pe - 0.25});
+    }
+    if (!is_pyramid(*c.type) && std::isfinite(last.u_inner)) {
+      // A nodal value converges at least as fast as the energy norm: its
+      // error stays below the energy error of the level.
+      const double err = std::fabs(last.u_inner - last.u_inner_exact) / std::fabs(last.u_inner_exact);
+      study.checks.push_back({name + ": bore displacement " + sci(last.u_inner) + " against " +
+                                  sci(last.u_inner_exact) + " (relative error " + sci(err) +
+                                  ", at most the energy error " + sci(last.energy_error) + ")",
+                              err <= last.energy_error});
+    }
+    if (c.load == Load::closed && last.reference_uz) {
+      const double err = std::fabs(*last.reference_uz - *last.reference_uz_exact) /
+                         std::fabs(*last.reference_uz_exact);
+      if (!is_pyramid(*c.type))
+        study.checks.push_back({name + ": end cap's reference point moves " + sci(*last.reference_uz) +
+                                    " against " + sci(*last.reference_uz_exact) + " (relative error " +
+                                    sci(err) + ", at most the energy error)",
+                                err <= last.energy_error});
+      study.checks.push_back({name + ": coupling forces equal the consistent load of a uniform "
+                                     "traction (largest difference " + sci(*last.coupling_difference) + ")",
+                              *last.coupling_difference <= 1e-12});
+    }
+  }
+}
+
+}  // namespace elasticity

@@ -1,0 +1,19 @@
+// Block arrays as the library's block routines read them: per-node values
+// of a run of elements gathered with the element index first and fastest,
+// out(nel, 3, nnode).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "mesh.hpp"
+
+namespace mesh_properties {
+
+// values holds three numbers per node (coordinates, displacements, ...);
+// elements[0 .. nel-1] are indices into block. out is resized to
+// nel * 3 * nnode.
+void gather_block(const std::vector<double> &values, const ElementBlock &block,
+                  const std::size_t *elements, std::size_t nel, std::vector<double> &out);
+
+}  // namespace mesh_properties

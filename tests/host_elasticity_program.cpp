@@ -1,0 +1,198 @@
+// The elasticity program as a user meets it: its checks on the default
+// levels, its fields on request, and bad input answered with a message,
+// status 2 and nothing written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if ZUNVEK_HAVE_GMSH
+#include <gmsh.h>
+
+#include "gmsh_io.hpp"
+#endif
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+};
+
+ProgramRun run_elasticity(const std::string &args, bool only_stdout = false) {
+  const std::string command = std::string("'") + ELASTICITY_PROGRAM + "' " + args +
+                              (only_stdout ? " 2>/dev/null" : " 2>&1");
+  ProgramRun run;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+bool exists(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string scratch(const std::string &name) {
+  return std::string(ELASTICITY_SCRATCH) + "/" + name;
+}
+
+TEST(ElasticityProgram, DefaultLevelsConvergeAndEveryCheckHolds) {
+  const auto run = run_elasticity("--refine 3");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.output, m, std::regex("Checks: (\\d+) of (\\d+) hold")));
+  EXPECT_EQ(m[1], m[2]);
+  // Per load case the two orders and the bore displacement of the six
+  // types; with closed ends also the reference point of the six and the
+  // coupling of all eight.
+  EXPECT_GE(std::stoi(m[2]), 2 * 6 * 3 + 6 + 8);
+  const std::string orders = run.output.substr(run.output.find("Observed orders"));
+  for (const char *type : {"ebhe8", "ebhe20", "ebte4", "ebte10", "ebwe6", "ebwe15", "ebpy5", "ebpy13"})
+    EXPECT_NE(orders.find(std::string("\n") + type), std::string::npos) << type;
+}
+
+TEST(ElasticityProgram, BadInputGetsAMessageStatus2AndWritesNothing) {
+  const std::string out = scratch("bad-input.vtu");
+  std::remove(out.c_str());
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"--frobnicate", "unknown option '--frobnicate' (see --help)"},
+      {"--nu 0.5", "--nu must lie between -1 and 0.5 (both excluded)"},
+      {"--nu -1", "--nu must lie between -1 and 0.5 (both excluded)"},
+      {"--nu nan", "--nu needs a finite number, not 'nan'"},
+      {"--E 0", "--E must be positive"},
+      {"--E -2", "--E must be positive"},
+      {"--E", "--E needs a value"},
+      {"--refine 0", "--refine needs a positive whole number, not '0'"},
+      {"--refine 8", "--refine 8 is beyond the largest level 7"},
+      {"--refine 7", "level 7 needs about "},
+      {"--type ebtr3", "--type needs a solid routine (ebhe8 ... ebpy13), not 'ebtr3'"},
+      {"--solver lu", "--solver is cholmod or eigen, not 'lu'"},
+      {"--first-level 3 --refine 2", "--first-level 3 is beyond --refine 2"},
+      {"--output " + scratch("fields.txt"), "--output writes "},
+      {"--output /nonexistent-folder/f.vtu", "cannot write '/nonexistent-folder/f.vtu': No such file or directory"},
+      {"-- -ksp_monitor", "options after -- are PETSc's and need --petsc"},
+  };
+  for (const auto &c : cases) {
+    const auto run = run_elasticity("--output " + out + " " + c.args);
+    EXPECT_EQ(run.status, 2) << c.args << "\n" << run.output;
+    EXPECT_EQ(run.output.rfind("zunvek-elasticity: " + c.message, 0), 0u) << c.args << "\n" << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << c.args << ": one line";
+    EXPECT_FALSE(exists(out)) << c.args;
+  }
+}
+
+#if ZUNVEK_HAVE_GMSH
+TEST(ElasticityProgram, SolvesAGmshMeshOfTheSector) {
+  const std::string file = scratch("sector.msh");
+  {
+    mesh_properties::GmshSession gmsh;
+    gmsh::model::add("sector");
+    const int outer = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 2, -1, 1.5707963267948966);
+    const int inner = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 1, -1, 1.5707963267948966);
+    gmsh::vectorpair out;
+    std::vector<gmsh::vectorpair> map;
+    gmsh::model::occ::cut({{3, outer}}, {{3, inner}}, out, map);
+    gmsh::model::occ::synchronize();
+    gmsh::option::setNumber("Mesh.MeshSizeMax", 0.5);
+    gmsh::model::mesh::generate(3);
+    gmsh::model::mesh::setOrder(2);
+    gmsh::write(file);
+  }
+  const auto run = run_elasticity("'" + file + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // Its 10-node tetrahedra (and the triangles of its surfaces left aside),
+  // solved for both loads with small errors.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(run.output, m, std::regex(R"(\nebte10 +0 +\d+ +\d+ +([0-9.e+-]+) +([0-9.e+-]+))")))
+      << run.output;
+  EXPECT_LT(std::stod(m[1]), 1e-2);
+  EXPECT_LT(std::stod(m[2]), 1e-1);
+  EXPECT_NE(run.output.find("(sector.msh)"), std::string::npos);
+}
+
+TEST(ElasticityProgram, BadMeshFilesGetStatus2) {
+  const std::string outside = scratch("outside.msh");
+  {
+    // A tetrahedron that is not in the sector.
+    std::ofstream f(outside);
+    f << "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 4 1 4\n3 1 0 4\n1\n2\n3\n4\n"
+         "5 0 0\n6 0 0\n5 1 0\n5 0 1\n$EndNodes\n$Elements\n1 1 1 1\n3 1 4 1\n1 1 2 3 4\n$EndElements\n";
+  }
+  // The mesh file itself as the output: refused, the file untouched.
+  const auto self = run_elasticity("'" + outside + "' --output '" + outside + "'");
+  EXPECT_EQ(self.status, 2) << self.output;
+  std::ifstream again(outside);
+  std::string first;
+  std::getline(again, first);
+  EXPECT_EQ(first, "$MeshFormat");
+  for (const auto &[file, message] :
+       {std::pair{scratch("no-such.msh"), std::string("cannot open mesh file")},
+        std::pair{outside, std::string("node 1 lies outside the cylinder sector")}}) {
+    const auto run = run_elasticity("'" + file + "'");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("zunvek-elasticity: " + message), std::string::npos) << run.output;
+  }
+}
+#endif
+
+TEST(ElasticityProgram, OutputHoldsTheFinestLevelsFields) {
+  const std::string out = scratch("fields.vtu");
+  std::remove(out.c_str());
+  const auto run = run_elasticity("--refine 2 --type ebhe20 --output " + out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  // Level 2 of the 20-node hexahedra: 64 cells.
+  EXPECT_NE(text.str().find("NumberOfCells=\"64\""), std::string::npos);
+  for (const char *field : {"displacement_open", "displacement_closed", "stress_open", "stress_closed"})
+    EXPECT_NE(text.str().find(std::string("Name=\"") + field + "\""), std::string::npos) << field;
+  EXPECT_EQ(text.str().substr(text.str().size() - 11), "</VTKFile>\n");
+}
+
+#if ZUNVEK_HAVE_GMSH
+TEST(ElasticityProgram, OutputForGmshHoldsTheMeshAndFourViews) {
+  const std::string out = scratch("fields.msh");
+  std::remove(out.c_str());
+  const auto run = run_elasticity("--refine 1 --type ebwe15 --output " + out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  EXPECT_NE(s.find("$Elements"), std::string::npos);
+  std::size_t node_views = 0, element_views = 0;
+  for (std::size_t at = 0; (at = s.find("$NodeData\n", at)) != std::string::npos; ++at) ++node_views;
+  for (std::size_t at = 0; (at = s.find("$ElementData\n", at)) != std::string::npos; ++at) ++element_views;
+  EXPECT_EQ(node_views, 2u);     // displacements, open and closed ends
+  EXPECT_EQ(element_views, 2u);  // stresses
+  EXPECT_NE(s.find("\"stress, closed ends\""), std::string::npos);
+}
+#endif
+
+TEST(ElasticityProgram, JsonGoesAloneToStandardOutput) {
+  const auto run = run_elasticity("--refine 2 --type ebte10 --json", true);
+  ASSERT_EQ(run.status, 0);
+  ASSERT_FALSE(run.output.empty());
+  EXPECT_EQ(run.output.front(), '{');
+  for (const char *key : {"\"material\": {\"E\": 1000, \"nu\": 0.29999999999999999}", "\"pressure\": 1",
+                          "\"inner_radius\": 1", "\"outer_radius\": 2", "\"load\": \"open\"",
+                          "\"load\": \"closed\"", "\"type\": \"ebte10\"", "\"u_inner\": {\"computed\": "})
+    EXPECT_NE(run.output.find(key), std::string::npos) << key;
+}
+
+}  // namespace
