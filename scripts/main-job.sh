@@ -7,6 +7,7 @@
 # mesh-properties host is installed beside it: build/install/bin/zunvek-mesh-properties.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-packages.sh main
 cmake --preset release >/dev/null
 cmake --build --preset release
 cmake --install build/release >/dev/null

@@ -3,6 +3,7 @@
 # library assertions on) and run every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-packages.sh tests
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 ctest --preset dev "$@"
