@@ -40,6 +40,12 @@ string(CONCAT abi_source "// Generated from the export lists by cmake/ZunvekAbi.
 foreach(list IN LISTS abi_lists)
   zunvek_listed_names("${list}" names)
   foreach(name IN LISTS names)
+    if(name MATCHES "^zunvek_standin_(.+)$")
+      # The stand-in kernel's aliases of its own routines (by which the
+      # element library recognises it) are undeclared in the public header:
+      # each has the type of the routine it aliases.
+      string(APPEND abi_source "extern \"C\" decltype(${CMAKE_MATCH_1}) ${name};\n")
+    endif()
     string(APPEND abi_source "ZUNVEK_SIGNATURE(${name})\n")
   endforeach()
 endforeach()
