@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "generators.hpp"
 #include "gmsh_io.hpp"
 #include "gmsh_node_order.hpp"
@@ -215,7 +217,9 @@ TEST_F(GmshHost, QualityViewReadsBackAsTheSameMesh) {
 // A mesh file as Gmsh writes it, read by the program: every type that
 // the file holds is measured and the rest is counted.
 TEST_F(GmshHost, ProgramMeasuresAFileGmshWrote) {
-  const std::string path = ::testing::TempDir() + "mesh_properties_sphere.msh";
+  // Named per process: suites of several builds may share the temporary folder.
+  const std::string path = ::testing::TempDir() + "mesh_properties_sphere_" +
+                           std::to_string(::getpid()) + ".msh";
   gmsh::clear();
   gmsh::model::add("ball");
   gmsh::model::occ::addSphere(0, 0, 0, 1);
