@@ -72,11 +72,12 @@ int main(int argc, char **argv) {
   }
   const std::vector<std::string> names = cholesky_names();
   if (names.size() < 2) return status;
-  std::printf("\nserial solvers (factorisation and one solve), level %d, medians\n", level);
+  const int solver_level = std::min(level, 3);
+  std::printf("\nserial solvers (factorisation and one solve), level %d, medians\n", solver_level);
   std::printf("type         dofs  %-10s s  %-10s s   ratio\n", names[0].c_str(), names[1].c_str());
   for (const char *name : {"ebhe20", "ebte10"}) {
-    const Problem p = make_problem(sector(*mesh_properties::find_element_type(name), level, c), c,
-                                   Material{});
+    const Problem p = make_problem(sector(*mesh_properties::find_element_type(name), solver_level, c),
+                                   c, Material{});
     const CscUpper a = free_upper(assemble(p, kBlockSize).matrix, p.equation);
     const std::vector<double> f = pressure_load(p, p.bore, 1.0);
     std::vector<double> b(static_cast<std::size_t>(p.equations));

@@ -157,8 +157,11 @@ TEST(ElasticityProgram, OutputHoldsTheFinestLevelsFields) {
   std::ifstream in(out);
   std::stringstream text;
   text << in.rdbuf();
-  // Level 2 of the 20-node hexahedra: 64 cells.
+  // Level 2 of the 20-node hexahedra: 64 cells of VTK's type 25, all 20
+  // nodes each.
   EXPECT_NE(text.str().find("NumberOfCells=\"64\""), std::string::npos);
+  EXPECT_NE(text.str().find("Name=\"types\" format=\"ascii\">\n25\n"), std::string::npos);
+  EXPECT_NE(text.str().find("Name=\"offsets\" format=\"ascii\">\n20\n40\n"), std::string::npos);
   for (const char *field : {"displacement_open", "displacement_closed", "stress_open", "stress_closed"})
     EXPECT_NE(text.str().find(std::string("Name=\"") + field + "\""), std::string::npos) << field;
   EXPECT_EQ(text.str().substr(text.str().size() - 11), "</VTKFile>\n");

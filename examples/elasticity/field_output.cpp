@@ -1,6 +1,9 @@
 #include "field_output.hpp"
 
+#include <array>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "field_errors.hpp"
 #include "gmsh_node_order.hpp"
@@ -18,15 +21,29 @@ bool ends_with(const std::string &s, const std::string &tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// VTK's linear cell of each shape; the library's corners are in VTK's order.
-int vtk_cell(mesh_properties::Shape shape) {
-  switch (shape) {
-    case mesh_properties::Shape::tetrahedron: return 10;
-    case mesh_properties::Shape::hexahedron: return 12;
-    case mesh_properties::Shape::wedge: return 13;
-    case mesh_properties::Shape::pyramid: return 14;
-    default: return 0;
-  }
+// VTK's cell of each solid type, and where each library node (0-based)
+// sits in VTK's numbering of it (VTK numbers the 20-node hexahedron's and
+// the 15-node wedge's vertical edges after the top ones).
+struct VtkCell {
+  const char *routine;
+  int type;
+  std::array<int, 20> position;
+};
+
+const VtkCell *vtk_cell(const char *routine) {
+  static const VtkCell cells[] = {
+      {"ebte4", 10, {0, 1, 2, 3}},
+      {"ebte10", 24, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"ebwe6", 13, {0, 1, 2, 3, 4, 5}},
+      {"ebwe15", 26, {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 9, 10, 11}},
+      {"ebpy5", 14, {0, 1, 2, 3, 4}},
+      {"ebpy13", 27, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"ebhe8", 12, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"ebhe20", 25, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19, 12, 13, 14, 15}},
+  };
+  for (const VtkCell &c : cells)
+    if (std::string(c.routine) == routine) return &c;
+  return nullptr;
 }
 
 void write_vtu(mesh_properties::OutputFile &file, const FieldSnapshot &f) {
@@ -41,19 +58,24 @@ void write_vtu(mesh_properties::OutputFile &file, const FieldSnapshot &f) {
            "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">\n";
     for (double x : f.mesh.coords) out << x << "\n";
     out << "</DataArray>\n</Points>\n<Cells>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n";
-    for (const ElementBlock &b : f.mesh.blocks)
+    for (const ElementBlock &b : f.mesh.blocks) {
+      const VtkCell *cell = vtk_cell(b.type->name);
+      const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+      std::vector<int> row(n);
       for (std::size_t e = 0; e < b.size(); ++e) {
-        for (int k = 0; k < b.type->corners; ++k)
-          out << b.nodes[e * static_cast<std::size_t>(b.type->nodes) + static_cast<std::size_t>(k)] << " ";
+        for (std::size_t j = 0; j < n; ++j)
+          row[static_cast<std::size_t>(cell->position[j])] = b.nodes[e * n + j];
+        for (int v : row) out << v << " ";
         out << "\n";
       }
+    }
     out << "</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n";
     std::size_t offset = 0;
     for (const ElementBlock &b : f.mesh.blocks)
-      for (std::size_t e = 0; e < b.size(); ++e) out << (offset += static_cast<std::size_t>(b.type->corners)) << "\n";
+      for (std::size_t e = 0; e < b.size(); ++e) out << (offset += static_cast<std::size_t>(b.type->nodes)) << "\n";
     out << "</DataArray>\n<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n";
     for (const ElementBlock &b : f.mesh.blocks)
-      for (std::size_t e = 0; e < b.size(); ++e) out << vtk_cell(b.type->shape) << "\n";
+      for (std::size_t e = 0; e < b.size(); ++e) out << vtk_cell(b.type->name)->type << "\n";
     out << "</DataArray>\n</Cells>\n<PointData Vectors=\"displacement_open\">\n";
     for (const auto &[name, u] : {std::pair{"displacement_open", &f.u_open},
                                   std::pair{"displacement_closed", &f.u_closed}}) {

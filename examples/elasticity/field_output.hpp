@@ -1,6 +1,6 @@
 // Displacement and stress fields of a solved problem, written for Gmsh
 // (its own writer, .msh or .pos, when the build has Gmsh) or ParaView
-// (.vtu, the elements by their corners).
+// (.vtu).
 #pragma once
 
 #include <array>
