@@ -4,8 +4,10 @@
 // exact field.
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,17 +81,31 @@ struct Run {
   }
 };
 
-int run(const Options &options, bool root) {
+// Whether every rank met no failure so far (collective under PETSc; the
+// process alone otherwise).
+using EveryRank = std::function<bool(bool)>;
+
+int run(const Options &options, bool root, const EveryRank &every_rank) {
   // The output is refused before any work if it cannot be written or is
-  // one of the inputs; only the first rank writes.
+  // one of the inputs; only the first rank writes, and its refusal stops
+  // every rank before they meet in the solve.
   std::unique_ptr<mesh_properties::OutputFile> output;
   if (options.output) {
     check_output_extension(*options.output);
+    std::optional<mesh_properties::OutputError> refused;
     if (root) {
       std::vector<mesh_properties::FileIdentity> inputs;
       for (const std::string &file : options.files)
         if (const auto id = mesh_properties::file_identity(file)) inputs.push_back(*id);
-      output = std::make_unique<mesh_properties::OutputFile>(*options.output, inputs);
+      try {
+        output = std::make_unique<mesh_properties::OutputFile>(*options.output, inputs);
+      } catch (const mesh_properties::OutputError &e) {
+        refused = e;
+      }
+    }
+    if (!every_rank(!refused)) {
+      if (refused) throw *refused;
+      throw mesh_properties::OutputError("the first rank cannot write the output");
     }
   }
   Run run(options, root);
@@ -168,7 +184,11 @@ int main(int argc, char **argv) {
 #endif
     if (!options.solver.empty() && !make_cholesky(options.solver))
       throw InputError("this build has no solver '" + options.solver + "'");
-    status = run(options, root);
+    EveryRank every_rank = [](bool mine) { return mine; };
+#if ZUNVEK_HAVE_PETSC
+    if (petsc) every_rank = [&petsc](bool mine) { return petsc->every_rank(mine); };
+#endif
+    status = run(options, root, every_rank);
   } catch (const InputError &e) {
     if (root) std::cerr << kProgram << ": " << e.what() << "\n";
     status = 2;

@@ -232,6 +232,12 @@ PetscSession::PetscSession(const std::string &program, const std::vector<std::st
 
 PetscSession::~PetscSession() { PetscFinalize(); }
 
+bool PetscSession::every_rank(bool mine) const {
+  int in = mine ? 1 : 0, all = 0;
+  MPI_Allreduce(&in, &all, 1, MPI_INT, MPI_LAND, PETSC_COMM_WORLD);
+  return all != 0;
+}
+
 std::unique_ptr<LinearSystem> petsc_system() { return std::make_unique<PetscSystem>(); }
 
 }  // namespace elasticity

@@ -23,6 +23,9 @@ class PetscSession {
   PetscSession &operator=(const PetscSession &) = delete;
   int rank() const { return rank_; }
   int size() const { return size_; }
+  // True on every rank when `mine` is true on every rank (collective): a
+  // failure one rank meets before the collective work stops them all.
+  bool every_rank(bool mine) const;
 
  private:
   std::vector<std::string> args_;
