@@ -85,11 +85,10 @@ ZUNVEK_DISPATCHED_AS(kernel, daxpy, e_daxpy);
 extern "C" __attribute__((visibility("default"))) decltype(zunvek::generic::kernel::daxpy)
     zunvek_standin_e_daxpy __attribute__((ifunc("zunvek_resolve_e_daxpy")));
 #elif defined(__ELF__)
-extern "C" __attribute__((visibility("default"))) void zunvek_standin_e_daxpy(
-    const int *n, const double *a, const double *x, const int *incx, double *y,
-    const int *incy) noexcept __attribute__((alias("e_daxpy")));
+extern "C" __attribute__((visibility("default"))) decltype(e_daxpy) zunvek_standin_e_daxpy
+    __attribute__((alias("e_daxpy")));
 #endif
 #if defined(__ELF__)
-extern "C" __attribute__((visibility("default"))) void zunvek_standin_e_dzero(
-    const int *n, double *x, const int *incx) noexcept __attribute__((alias("e_dzero")));
+extern "C" __attribute__((visibility("default"))) decltype(e_dzero) zunvek_standin_e_dzero
+    __attribute__((alias("e_dzero")));
 #endif
