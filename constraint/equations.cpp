@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "constraint/motions.hpp"
-#include "frame/kernel_calls.hpp"
-#include "frame/status.hpp"
+#include "calls/kernel.hpp"
+#include "calls/status.hpp"
 #include "zunvek_elem.h"
 
 namespace {

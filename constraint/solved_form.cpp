@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "constraint/motions.hpp"
-#include "frame/kernel_calls.hpp"
+#include "calls/kernel.hpp"
 #include "zunvek_elem.h"
 
 using namespace zunvek;

@@ -6,10 +6,10 @@
 
 #include <cstddef>
 
-#include "frame/kernel_calls.hpp"
-#include "frame/messages.hpp"
-#include "frame/report.hpp"
-#include "frame/status.hpp"
+#include "calls/kernel.hpp"
+#include "calls/messages.hpp"
+#include "calls/report.hpp"
+#include "calls/status.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::elements {

@@ -1,5 +1,5 @@
 // e_daxpy on one instruction-set path (path code: part of a path's
-// translation unit, see frame/lanes.hpp and frame/dispatch.hpp).
+// translation unit, see simd/lanes.hpp and simd/dispatch.hpp).
 //
 // With unit increments the update runs in vector registers: single entries
 // until y is aligned to a cache line (so that no store straddles two), then
@@ -58,8 +58,7 @@ void axpy_unit(Index n, double a, const double *x, double *y) noexcept {
 
 }  // namespace
 
-void daxpy(const int *n, const double *a, const double *x, const int *incx, double *y,
-           const int *incy) noexcept {
+void daxpy ZUNVEK_PARAMS(daxpy) noexcept {
   if (*incx == 1 && *incy == 1) {
     axpy_unit(*n, *a, x, y);
   } else {

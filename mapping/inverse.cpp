@@ -1,7 +1,7 @@
 // Batched inversion of small square matrices stored as a block: orders 1 to
 // 3 by explicit cofactor formulas running down the columns of the block
 // (one body per instruction-set path, mapping/inversion.hpp and
-// mapping/paths.hpp), orders 4 to 9 element by element through the kernel.
+// mapping/inverse.hpp), orders 4 to 9 element by element through the kernel.
 #include "mapping/block.hpp"
 #include "mapping/routines.hpp"
 #include "zunvek_elem.h"
@@ -29,6 +29,4 @@ void invert_by_kernel(Index nel, int order, double *jac) noexcept {
 
 }  // namespace zunvek::mapping
 
-ZUNVEK_DISPATCHED(mapping, ebuinj,
-                  (const int *nel, const int *ndim, double *jac, double *det),
-                  (nel, ndim, jac, det));
+ZUNVEK_DISPATCHED(mapping, ebuinj);

@@ -1,6 +1,8 @@
 // Explicit inverses of 1 x 1, 2 x 2 and 3 x 3 matrices, one element per
-// lane (path code: part of a path's translation unit, see frame/lanes.hpp).
+// lane (path code: part of a path's translation unit, see simd/lanes.hpp).
 // Entries are in block order, a[(i-1) + (j-1)*order] = entry (i, j).
+
+#pragma once
 
 #if !defined(ZUNVEK_PATH)
 #error "mapping/inversion.hpp is part of a path's translation unit"

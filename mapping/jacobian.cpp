@@ -1,21 +1,20 @@
 // Jacobian assembly of a block: jac(e, i, j) = sum over nodes k of
 // dnat(i, k) * coor(e, j, k), accumulated node by node from zero through the
 // kernel's vector update, and ebujac = assembly, then inversion (one body
-// per instruction-set path, mapping/paths.hpp). Bound to the stand-in
+// per instruction-set path, mapping/jacobian.hpp). Bound to the stand-in
 // kernel's own routines, the paths form the same sums in registers
 // instead; the updates below are the assembly as any other kernel sees it.
 #include <cstdint>
 
-#include "frame/kernel_calls.hpp"
-#include "frame/own_kernel.hpp"
+#include "calls/kernel.hpp"
+#include "simd/own_kernel.hpp"
 #include "mapping/block.hpp"
 #include "mapping/routines.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::mapping {
 
-void assemble_by_updates(const int *nel, const int *ndim, const int *nnode, const double *coor,
-                         const double *dnat, double *jac) noexcept {
+void assemble_by_updates ZUNVEK_PARAMS(ebuja0) noexcept {
   const int n = *nel;
   const int dim = *ndim;
   const int nodes = *nnode;
@@ -62,13 +61,6 @@ bool may_form_in_registers(Index nel, int ndim, Index nnode, const double *coor,
 
 }  // namespace zunvek::mapping
 
-ZUNVEK_DISPATCHED(mapping, ebuja0,
-                  (const int *nel, const int *ndim, const int *nnode,
-                   const double *coor, const double *dnat, double *jac),
-                  (nel, ndim, nnode, coor, dnat, jac));
+ZUNVEK_DISPATCHED(mapping, ebuja0);
 
-ZUNVEK_DISPATCHED(mapping, ebujac,
-                  (const int *nel, const int *ndim, const int *nnode,
-                   const double *coor, const double *dnat, double *jac,
-                   double *det),
-                  (nel, ndim, nnode, coor, dnat, jac, det));
+ZUNVEK_DISPATCHED(mapping, ebujac);

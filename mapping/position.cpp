@@ -1,11 +1,8 @@
 // Global position of the natural point in every element of a block:
 // pos(e, c) = sum over nodes k of coor(e, c, k) * shp(k), from zero and in
 // ascending node order, for all three coordinates whatever the element's
-// dimension (one body per instruction-set path, mapping/paths.hpp).
+// dimension (one body per instruction-set path, mapping/position.hpp).
 #include "mapping/routines.hpp"
 #include "zunvek_elem.h"
 
-ZUNVEK_DISPATCHED(mapping, ebux,
-                  (const int *nel, const int *nnode, const double *coor,
-                   const double *shp, double *pos),
-                  (nel, nnode, coor, shp, pos));
+ZUNVEK_DISPATCHED(mapping, ebux);

@@ -1,6 +1,7 @@
 // Blocks of surface elements, element by element: the layout and the steps
 // of ebicno, which keeps its sums in locals and runs element after element
-// (the block passes of the other routines are in surface/paths.hpp).
+// (the block passes of the other routines are in the path fragments listed
+// in surface/bodies.hpp).
 //
 // Per-element arrays keep the element index first and fastest with the
 // block size n as leading dimension, three rows per column: component c of

@@ -1,12 +1,8 @@
 // Flagged local frames: ebitrf builds the symmetric orthonormal frame of
 // ebimrf on the flagged normals of ebitno. The flags are cleared first
 // (through the kernel's e_izero); every flagged element gets an all-zero
-// frame. One body per instruction-set path, surface/paths.hpp.
+// frame. One body per instruction-set path, surface/flagged_frames.hpp.
 #include "surface/routines.hpp"
 #include "zunvek_elem.h"
 
-ZUNVEK_DISPATCHED(surface, ebitrf,
-                  (const int *nel, const int *ldder, const int *nnode,
-                   const double *coor, const double *dnat, int *iflag,
-                   double *frame),
-                  (nel, ldder, nnode, coor, dnat, iflag, frame));
+ZUNVEK_DISPATCHED(surface, ebitrf);

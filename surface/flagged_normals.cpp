@@ -1,15 +1,11 @@
 // Tangents and unit normals with a relative degeneracy test: ebitno works
 // like ebimno but flags, and gives a zero normal to, every element whose
 // cross product is small against the size of its tangents: |t1 x t2| must
-// exceed NORMAL_REL_TOL * S * S (S the sum of the absolute components of
+// exceed kNormalRelTol * S * S (S the sum of the absolute components of
 // both tangents) and be finite. Both sides grow with the square of the
 // element's size, so the test is free of units. One body per
-// instruction-set path, surface/paths.hpp.
+// instruction-set path, surface/flagged_normals.hpp.
 #include "surface/routines.hpp"
 #include "zunvek_elem.h"
 
-ZUNVEK_DISPATCHED(surface, ebitno,
-                  (const int *nel, const int *ldder, const int *nnode,
-                   const double *coor, const double *dnat, int *iflag,
-                   double *frame),
-                  (nel, ldder, nnode, coor, dnat, iflag, frame));
+ZUNVEK_DISPATCHED(surface, ebitno);

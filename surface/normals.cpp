@@ -3,7 +3,7 @@
 // than 1e-50 as zero; ebimno returns the tangents with the normal and gives
 // a zero normal only for an exactly zero cross product. Both give a zero
 // normal to an element whose cross product is not finite. ebimno has one
-// body per instruction-set path, surface/paths.hpp.
+// body per instruction-set path, surface/normals.hpp.
 #include <limits>
 
 #include "surface/block.hpp"
@@ -51,7 +51,4 @@ extern "C" void ebicno(const int *nel, const int *ldder, const int *nnode,
   }
 }
 
-ZUNVEK_DISPATCHED(surface, ebimno,
-                  (const int *nel, const int *ldder, const int *nnode,
-                   const double *coor, const double *dnat, double *frame),
-                  (nel, ldder, nnode, coor, dnat, frame));
+ZUNVEK_DISPATCHED(surface, ebimno);

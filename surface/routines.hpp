@@ -1,35 +1,43 @@
-// The dispatched surface routines, once per instruction-set path (bodies in
-// surface/paths.hpp, compiled by surface/path_generic.cpp and
-// surface/path_avx2.cpp; see frame/dispatch.hpp).
+// The dispatched surface routines, once per instruction-set path (see
+// simd/dispatch.hpp): each one's argument list, written here only. Each
+// body is in the fragment beside its stub (surface/normals.hpp for
+// surface/normals.cpp, and so on; the list in surface/bodies.hpp),
+// compiled by surface/path_generic.cpp and surface/path_avx2.cpp.
 #pragma once
 
-#include "frame/dispatch.hpp"
+#include "simd/dispatch.hpp"
 #include "zunvek_elem.h"
 
-#define ZUNVEK_SURFACE_PATH_ROUTINES                                             \
-  void ebimno(const int *nel, const int *ldder, const int *nnode,               \
-              const double *coor, const double *dnat, double *frame) noexcept;  \
-  void ebimrf(const int *nel, const int *ldder, const int *nnode,               \
-              const double *coor, const double *dnat, double *frame) noexcept;  \
-  void ebimcl(const int *nel, const int *nnode, const double *vglob,            \
-              const double *frame, double *vloc) noexcept;                      \
-  void ebitno(const int *nel, const int *ldder, const int *nnode,               \
-              const double *coor, const double *dnat, int *iflag,               \
-              double *frame) noexcept;                                          \
-  void ebitrf(const int *nel, const int *ldder, const int *nnode,               \
-              const double *coor, const double *dnat, int *iflag,               \
-              double *frame) noexcept;                                          \
-  void ebitri(const int *nel, const int *ldder, const int *nnode,               \
-              const double *coor, const double *dnat, int *iflag,               \
-              const double *fref, double *frame) noexcept;                      \
-  void ebib3r(const int *nel, const int *nnode, const double *vglob,            \
-              const double *shp, double *vunit, double *vlen) noexcept;
+#define ZUNVEK_SIGNATURE_ebimno                                          \
+  (const int *nel, const int *ldder, const int *nnode, const double *coor, \
+   const double *dnat, double *frame),                                   \
+      (nel, ldder, nnode, coor, dnat, frame)
+#define ZUNVEK_SIGNATURE_ebimrf                                          \
+  (const int *nel, const int *ldder, const int *nnode, const double *coor, \
+   const double *dnat, double *frame),                                   \
+      (nel, ldder, nnode, coor, dnat, frame)
+#define ZUNVEK_SIGNATURE_ebimcl                                                    \
+  (const int *nel, const int *nnode, const double *vglob, const double *frame,      \
+   double *vloc),                                                                  \
+      (nel, nnode, vglob, frame, vloc)
+#define ZUNVEK_SIGNATURE_ebitno                                          \
+  (const int *nel, const int *ldder, const int *nnode, const double *coor, \
+   const double *dnat, int *iflag, double *frame),                       \
+      (nel, ldder, nnode, coor, dnat, iflag, frame)
+#define ZUNVEK_SIGNATURE_ebitrf                                          \
+  (const int *nel, const int *ldder, const int *nnode, const double *coor, \
+   const double *dnat, int *iflag, double *frame),                       \
+      (nel, ldder, nnode, coor, dnat, iflag, frame)
+#define ZUNVEK_SIGNATURE_ebitri                                          \
+  (const int *nel, const int *ldder, const int *nnode, const double *coor, \
+   const double *dnat, int *iflag, const double *fref, double *frame),   \
+      (nel, ldder, nnode, coor, dnat, iflag, fref, frame)
+#define ZUNVEK_SIGNATURE_ebib3r                                                 \
+  (const int *nel, const int *nnode, const double *vglob, const double *shp,     \
+   double *vunit, double *vlen),                                                \
+      (nel, nnode, vglob, shp, vunit, vlen)
 
-namespace zunvek::generic::surface {
-ZUNVEK_SURFACE_PATH_ROUTINES
-}
-#if ZUNVEK_DISPATCH_AVX2
-namespace zunvek::avx2::surface {
-ZUNVEK_SURFACE_PATH_ROUTINES
-}
-#endif
+#define ZUNVEK_SURFACE_PATH_ROUTINES(X) \
+  X(ebimno) X(ebimrf) X(ebimcl) X(ebitno) X(ebitrf) X(ebitri) X(ebib3r)
+
+ZUNVEK_DECLARE_PATHS(surface, ZUNVEK_SURFACE_PATH_ROUTINES)

@@ -1,11 +1,11 @@
 // Lanes: consecutive elements of a block side by side in one vector
 // register, for the loops that run down the block's columns. Part of a
-// path's translation unit (see frame/dispatch.hpp): it is included after
+// path's translation unit (see simd/dispatch.hpp): it is included after
 // the unit has defined ZUNVEK_PATH (the path's namespace) and ZUNVEK_LANES
 // (doubles per register) and, for AVX2, switched the target, so that
 // everything here is compiled for that path alone and nothing of one path
 // can be merged into the other by the linker. The standard headers it
-// needs come first, before the switch (see frame/path_prelude.hpp).
+// needs come first, before the switch (see simd/path_prelude.hpp).
 //
 // A step is written once as a template over V, used with V = Twin (two
 // registers), V = Lanes (one) and V = double (one element): all perform
@@ -18,7 +18,7 @@
 // element-wise formula would not.
 
 #if !defined(ZUNVEK_PATH) || !defined(ZUNVEK_LANES)
-#error "frame/lanes.hpp is part of a path's translation unit"
+#error "simd/lanes.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <new>
 
-#include "frame/kernel_calls.hpp"
-#include "frame/status.hpp"
+#include "calls/kernel.hpp"
+#include "calls/status.hpp"
 #include "zunvek_elem.h"
 
 namespace {

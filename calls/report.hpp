@@ -4,7 +4,7 @@
 // unchanged; an answer of 1 means abort, anything else means go on.
 #pragma once
 
-#include "frame/messages.hpp"
+#include "calls/messages.hpp"
 #include "zunvek_kernel.h"
 
 namespace zunvek {

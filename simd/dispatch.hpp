@@ -54,9 +54,7 @@ ZUNVEK_RESOLVER inline bool avx2_active() {
 
 // Defines the exported routine `exported` as the indirect function that
 // picks zunvek::avx2::family::path or zunvek::generic::family::path.
-// `params` and `args` (parenthesised) are used only where there is a
-// single path.
-#define ZUNVEK_DISPATCHED_AS(family, path, exported, params, args)              \
+#define ZUNVEK_DISPATCHED_AS(family, path, exported)                          \
   extern "C" {                                                               \
   ZUNVEK_RESOLVER static decltype(&zunvek::generic::family::path)            \
       zunvek_resolve_##exported() {                                          \
@@ -67,13 +65,44 @@ ZUNVEK_RESOLVER inline bool avx2_active() {
   extern "C" decltype(zunvek::generic::family::path) exported                \
       __attribute__((ifunc("zunvek_resolve_" #exported)))
 
+// Declares a family's routines (the list macro `routines`) on every path.
+#define ZUNVEK_DECLARE_PATHS(family, routines)                 \
+  namespace zunvek::generic::family {                          \
+  routines(ZUNVEK_PATH_ROUTINE)                                \
+  }                                                            \
+  namespace zunvek::avx2::family {                             \
+  routines(ZUNVEK_PATH_ROUTINE)                                \
+  }
+
 #else
 
-#define ZUNVEK_DISPATCHED_AS(family, path, exported, params, args) \
-  extern "C" void exported params noexcept { zunvek::generic::family::path args; }
+#define ZUNVEK_DISPATCHED_AS(family, path, exported) \
+  extern "C" void exported ZUNVEK_PARAMS(path) noexcept { zunvek::generic::family::path ZUNVEK_ARGS(path); }
+
+#define ZUNVEK_DECLARE_PATHS(family, routines) \
+  namespace zunvek::generic::family {          \
+  routines(ZUNVEK_PATH_ROUTINE)                \
+  }
 
 #endif
 
+// A family writes the argument list of each dispatched routine once, in
+// its routines.hpp: ZUNVEK_SIGNATURE_<name> is the parenthesised parameter
+// list, a comma, and the same names parenthesised as arguments. The paths'
+// declarations, their bodies' parameter lists and the forwarding routine
+// where there is a single path are all derived from it. The public
+// header's prototype stays the contract: the exported routine is declared
+// with the path's type, and the compiler rejects a C function declared
+// twice with different types.
+#define ZUNVEK_PARAMS(name) ZUNVEK_FIRST_OF_(ZUNVEK_SIGNATURE_##name)
+#define ZUNVEK_ARGS(name) ZUNVEK_SECOND_OF_(ZUNVEK_SIGNATURE_##name)
+#define ZUNVEK_FIRST_OF_(signature) ZUNVEK_FIRST_(signature)
+#define ZUNVEK_SECOND_OF_(signature) ZUNVEK_SECOND_(signature)
+#define ZUNVEK_FIRST_(params, args) params
+#define ZUNVEK_SECOND_(params, args) args
+
+// One path's declaration of the routine `name`.
+#define ZUNVEK_PATH_ROUTINE(name) void name ZUNVEK_PARAMS(name) noexcept;
+
 // The exported routine `name`, with paths of the same name.
-#define ZUNVEK_DISPATCHED(family, name, params, args) \
-  ZUNVEK_DISPATCHED_AS(family, name, name, params, args)
+#define ZUNVEK_DISPATCHED(family, name) ZUNVEK_DISPATCHED_AS(family, name, name)

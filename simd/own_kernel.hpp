@@ -24,11 +24,10 @@
 
 #if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define ZUNVEK_OWN_KERNEL_TEST 1
+// Typed as the routines they alias.
 extern "C" {
-void zunvek_standin_e_daxpy(const int *n, const double *a, const double *x, const int *incx,
-                            double *y, const int *incy) noexcept __attribute__((weak));
-void zunvek_standin_e_dzero(const int *n, double *x, const int *incx) noexcept
-    __attribute__((weak));
+decltype(e_daxpy) zunvek_standin_e_daxpy __attribute__((weak));
+decltype(e_dzero) zunvek_standin_e_dzero __attribute__((weak));
 }
 #else
 #define ZUNVEK_OWN_KERNEL_TEST 0

@@ -1,9 +1,11 @@
 // Weighted sums over the nodes of every element of a block (path code:
-// part of a path's translation unit, see frame/lanes.hpp): the global
+// part of a path's translation unit, see simd/lanes.hpp): the global
 // position of a point (ebux) and the interpolated vectors of ebib3r.
 
+#pragma once
+
 #if !defined(ZUNVEK_PATH)
-#error "frame/node_sums.hpp is part of a path's translation unit"
+#error "simd/node_sums.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH {
