@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "zunvek_elem.h"
 
@@ -70,7 +72,12 @@ inline const Element *find(ElementRoutine routine) {
   return nullptr;
 }
 
-// The entry of a routine known to be in the table.
-inline const Element &entry(const char *name) { return *find(name); }
+// The entry of a routine known to be in the table; a misspelt name stops
+// the program that asked (a test, a fuzz target, a host's table) at once.
+inline const Element &entry(const char *name) {
+  const Element *e = find(name);
+  if (e == nullptr) throw std::invalid_argument(std::string("no element routine ") + name);
+  return *e;
+}
 
 }  // namespace zunvek::catalogue

@@ -45,9 +45,8 @@ ElementType with_catalogue(const char *name, const char *label, Shape shape,
   const zunvek::catalogue::Element &e = zunvek::catalogue::entry(name);
   const int corners = zunvek::catalogue::find(e.linear)->nodes;
   const int order = e.linear == e.routine ? 1 : 2;
-  return {e.name, label,   e.routine, e.linear,       shape,
-          e.dim,  e.nodes, corners,   order,          e.rule,
-          triangle_faces,  quadrilateral_faces};
+  return {e.name, label,   e.routine, e.linear, shape,          e.dim,
+          e.nodes, corners, order,     e.rule,   triangle_faces, quadrilateral_faces};
 }
 
 }  // namespace
