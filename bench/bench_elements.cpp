@@ -8,9 +8,9 @@ namespace {
 
 using zunvek::bench::At;
 using zunvek::bench::element_per_call;
-using zunvek::bench::Routine;
+using zunvek::catalogue::ElementRoutine;
 
-void per_call(benchmark::State &state, Routine routine, int iopt, int dim) {
+void per_call(benchmark::State &state, ElementRoutine routine, int iopt, int dim) {
   element_per_call(state, routine, iopt, 0, 20, dim, At{{0.21, 0.17, 0.13}});
 }
 

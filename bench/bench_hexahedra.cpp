@@ -9,9 +9,9 @@ namespace {
 
 using zunvek::bench::At;
 using zunvek::bench::element_per_call;
-using zunvek::bench::Routine;
+using zunvek::catalogue::ElementRoutine;
 
-void hexahedron_per_call(benchmark::State &state, Routine routine, int iopt,
+void hexahedron_per_call(benchmark::State &state, ElementRoutine routine, int iopt,
                          int nodes) {
   element_per_call(state, routine, iopt, 0, nodes, 3, At{{0.21, -0.17, 0.13}});
 }

@@ -11,9 +11,9 @@ namespace {
 
 using zunvek::bench::At;
 using zunvek::bench::element_per_call;
-using zunvek::bench::Routine;
+using zunvek::catalogue::ElementRoutine;
 
-void pyramid_per_call(benchmark::State &state, Routine routine, int iopt,
+void pyramid_per_call(benchmark::State &state, ElementRoutine routine, int iopt,
                       int iface, int ncol, double zeta) {
   element_per_call(state, routine, iopt, iface, ncol, 3, At{{0.21, 0.17, zeta}});
 }

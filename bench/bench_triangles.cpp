@@ -10,9 +10,9 @@ namespace {
 
 using zunvek::bench::At;
 using zunvek::bench::element_per_call;
-using zunvek::bench::Routine;
+using zunvek::catalogue::ElementRoutine;
 
-void triangle_per_call(benchmark::State &state, Routine routine, int iopt,
+void triangle_per_call(benchmark::State &state, ElementRoutine routine, int iopt,
                        int iface) {
   element_per_call(state, routine, iopt, iface, 6, 2, At{{0.21, 0.17, 0.0}});
 }

@@ -4,18 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::bench {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 struct At {
   double xi[3];
 };
 
-inline void element_per_call(benchmark::State &state, Routine routine,
+inline void element_per_call(benchmark::State &state, ElementRoutine routine,
                              int iopt, int iface, int ncol, int ldres, At at) {
   int face = iface, point = 0;
   double xi[3] = {at.xi[0], at.xi[1], at.xi[2]};

@@ -34,20 +34,20 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Routine = int (*)(int *, int *, const int *, const int *, int *, double *, double *,
-                        double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 constexpr int kBlock = 256;
 constexpr double kTolerance = 1e-14;
 
 struct ElementKind {
   const char *name;
-  Routine routine;
+  ElementRoutine routine;
   int nnode;
   int first_point, last_point;  // our rule in the routine's point table
   bool hexahedra;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/mapping_reference.hpp"
+#include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::bench {
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *, double *, double *,
-                        double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 struct Rule {
   int ndim;
@@ -24,7 +24,7 @@ struct Rule {
 
 // The routine's table (nodes, derivatives with ldres = ndim, values with
 // ldres = 1) at its built-in point ipt.
-inline Table table_at(Routine routine, int ndim, int nnode, int ipt) {
+inline Table table_at(ElementRoutine routine, int ndim, int nnode, int ipt) {
   Table t{ndim, nnode, std::vector<double>(static_cast<std::size_t>(ndim) * nnode),
           std::vector<double>(static_cast<std::size_t>(ndim) * nnode),
           std::vector<double>(static_cast<std::size_t>(nnode))};

@@ -8,9 +8,6 @@
 
 #include "zunvek_elem.h"
 
-typedef int (*element_routine)(int *, int *, const int *, const int *, int *,
-                               double *, double *, double *, void *);
-
 /* An error handler that reports and aborts, chosen for every call. */
 static int report_and_abort(zunvek_error_handler *self, int *value,
                             const char *text, int length) {
@@ -22,7 +19,7 @@ static int report_and_abort(zunvek_error_handler *self, int *value,
 
 struct element {
   const char *name;
-  element_routine routine;
+  zunvek_element_routine *routine;
   int dim;
   int nodes;
   double sample[3];

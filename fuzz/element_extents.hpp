@@ -9,21 +9,16 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::fuzz {
 
-using ElementRoutine = int (*)(int *, int *, const int *, const int *, int *,
-                               double *, double *, double *, void *) noexcept;
-
 enum class Shape { kBar, kSurface, kSolid };
 
 struct ElementInfo {
-  const char *name;
-  ElementRoutine routine;
+  const catalogue::Element *element;  // name, routine, dimension, nodes
   Shape shape;
-  int dim;
-  int nodes;
   bool quadratic;
   // Options the routine answers, bit k for option k.
   unsigned options;
@@ -86,7 +81,7 @@ struct Extent {
 inline Extent bar_extent(const ElementInfo &e, int iopt, int ldres) {
   Extent x;
   if (!answers(e, iopt)) return x;
-  x.doubles = iopt == EBOPT_LOWER ? 2 : written(1, e.nodes, ldres);
+  x.doubles = iopt == EBOPT_LOWER ? 2 : written(1, e.element->nodes, ldres);
   return x;
 }
 
@@ -112,7 +107,7 @@ inline Extent surface_extent(const ElementInfo &e, int iopt, int iface, int ncol
       x.doubles = edge ? on_edge() : std::max(z, written(2, e.columns(ncol), ldres));
       break;
     case EBOPT_NODES:
-      x.doubles = std::max(z, written(2, e.nodes, ldres));
+      x.doubles = std::max(z, written(2, e.element->nodes, ldres));
       break;
     case EBOPT_FLAGS:
       x.ints = e.flag_ints < 0 ? count_of(ncol) : static_cast<std::size_t>(e.flag_ints);
@@ -166,11 +161,11 @@ inline Extent solid_extent(const ElementInfo &e, int iopt, int iface, int ncol,
       break;
     case EBOPT_NODES:
       if (e.own_nodes_always) {
-        d = written(3, e.nodes, ldres);
+        d = written(3, e.element->nodes, ldres);
       } else if (face != 0) {
         d = static_cast<std::size_t>(2 * e.face_nodes[face - 1]);  // ld 2
       } else if (edge == 0) {
-        d = written(3, e.nodes, ldres);
+        d = written(3, e.element->nodes, ldres);
       }
       break;
     case EBOPT_EXTRAP:

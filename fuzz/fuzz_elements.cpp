@@ -44,45 +44,45 @@ constexpr unsigned kSolidOptionsExtrap = bits({1, 2, 3, 4, 5, 6, 7});
 
 // Edge and face rows reduced to what sizes a result: the largest node
 // number in each row.
-const ElementInfo kBar2{"ebba2", ebba2, Shape::kBar, 1, 2, false, kBar2Options,
+const ElementInfo kBar2{&catalogue::entry("ebba2"), Shape::kBar, false, kBar2Options,
                         0, {}, 0, 0, {}, {}, nodes_only<2>, 0, 0, nullptr};
-const ElementInfo kBar3{"ebba3", ebba3, Shape::kBar, 1, 3, true, kBar3Options,
+const ElementInfo kBar3{&catalogue::entry("ebba3"), Shape::kBar, true, kBar3Options,
                         0, {}, 0, 0, {}, {}, nodes_only<3>, 0, 0, nullptr};
-const ElementInfo kTri3{"ebtr3", ebtr3, Shape::kSurface, 2, 3, false, kSurfaceOptions,
+const ElementInfo kTri3{&catalogue::entry("ebtr3"), Shape::kSurface, false, kSurfaceOptions,
                         3, {2, 3, 3}, 0, 0, {}, {}, nodes_only<3>, -1, 0, nullptr};
-const ElementInfo kTri6{"ebtr6", ebtr6, Shape::kSurface, 2, 6, true, kSurfaceOptions,
+const ElementInfo kTri6{&catalogue::entry("ebtr6"), Shape::kSurface, true, kSurfaceOptions,
                         3, {4, 5, 6}, 0, 0, {}, {}, nodes_only<6>, 6, 0, &kTri3};
-const ElementInfo kQuad4{"ebqu4", ebqu4, Shape::kSurface, 2, 4, false, kSurfaceOptions,
+const ElementInfo kQuad4{&catalogue::entry("ebqu4"), Shape::kSurface, false, kSurfaceOptions,
                          4, {2, 3, 4, 4}, 0, 0, {}, {}, quad4_columns, -1, 0, nullptr};
-const ElementInfo kQuad8{"ebqu8", ebqu8, Shape::kSurface, 2, 8, true, kSurfaceOptions,
+const ElementInfo kQuad8{&catalogue::entry("ebqu8"), Shape::kSurface, true, kSurfaceOptions,
                          4, {5, 6, 7, 8}, 0, 0, {}, {}, nodes_only<8>, 8, 0, &kQuad4};
-const ElementInfo kQuad9{"ebqu9", ebqu9, Shape::kSurface, 2, 9, true, kSurfaceOptions,
+const ElementInfo kQuad9{&catalogue::entry("ebqu9"), Shape::kSurface, true, kSurfaceOptions,
                          4, {3, 5, 7, 8}, 0, 0, {}, {}, nodes_only<9>, 9, 0, nullptr};
-const ElementInfo kTet4{"ebte4", ebte4, Shape::kSolid, 3, 4, false, kSolidOptions,
+const ElementInfo kTet4{&catalogue::entry("ebte4"), Shape::kSolid, false, kSolidOptions,
                         6, {2, 3, 3, 4, 4, 4}, 4, 3, {3, 3, 3, 3}, {3, 4, 4, 4},
                         nodes_only<4>, -1, 0, nullptr, true, true};
-const ElementInfo kTet10{"ebte10", ebte10, Shape::kSolid, 3, 10, true, kSolidOptions,
+const ElementInfo kTet10{&catalogue::entry("ebte10"), Shape::kSolid, true, kSolidOptions,
                          6, {5, 6, 7, 8, 9, 10}, 4, 6, {6, 6, 6, 6}, {7, 9, 10, 10},
                          nodes_only<10>, 10, 0, &kTet4};
-const ElementInfo kWedge6{"ebwe6", ebwe6, Shape::kSolid, 3, 6, false, kSolidOptions,
+const ElementInfo kWedge6{&catalogue::entry("ebwe6"), Shape::kSolid, false, kSolidOptions,
                           9, {2, 3, 3, 4, 5, 6, 5, 6, 6}, 5, 4, {3, 4, 4, 4, 3},
                           {3, 5, 6, 6, 6}, wedge6_columns, -1, 0, nullptr};
-const ElementInfo kWedge15{"ebwe15", ebwe15, Shape::kSolid, 3, 15, true,
+const ElementInfo kWedge15{&catalogue::entry("ebwe15"), Shape::kSolid, true,
                            kSolidOptionsExtrap, 9, {7, 8, 9, 10, 11, 12, 13, 14, 15}, 5,
                            8, {6, 8, 8, 8, 6}, {9, 13, 14, 15, 15}, nodes_only<15>, 15,
                            6, &kWedge6};
-const ElementInfo kPyramid5{"ebpy5", ebpy5, Shape::kSolid, 3, 5, false, kSolidOptions,
+const ElementInfo kPyramid5{&catalogue::entry("ebpy5"), Shape::kSolid, false, kSolidOptions,
                             8, {2, 3, 4, 4, 5, 5, 5, 5}, 5, 4, {4, 3, 3, 3, 3},
                             {4, 5, 5, 5, 5}, nodes_only<5>, -1, 0, nullptr, true};
-const ElementInfo kPyramid13{"ebpy13", ebpy13, Shape::kSolid, 3, 13, true, kSolidOptions,
+const ElementInfo kPyramid13{&catalogue::entry("ebpy13"), Shape::kSolid, true, kSolidOptions,
                              8, {6, 7, 8, 9, 10, 11, 12, 13}, 5, 8, {8, 6, 6, 6, 6},
                              {9, 11, 12, 13, 13}, nodes_only<13>, -1, 0, &kPyramid5,
                              false, false, true};
-const ElementInfo kHex8{"ebhe8", ebhe8, Shape::kSolid, 3, 8, false, kSolidOptions,
+const ElementInfo kHex8{&catalogue::entry("ebhe8"), Shape::kSolid, false, kSolidOptions,
                         12, {2, 3, 4, 4, 5, 6, 7, 8, 6, 7, 8, 8}, 6, 4,
                         {4, 4, 4, 4, 4, 4}, {4, 6, 7, 8, 8, 8}, hex8_columns, -1, 0,
                         nullptr};
-const ElementInfo kHex20{"ebhe20", ebhe20, Shape::kSolid, 3, 20, true,
+const ElementInfo kHex20{&catalogue::entry("ebhe20"), Shape::kSolid, true,
                          kSolidOptionsExtrap, 12,
                          {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 6, 8,
                          {8, 8, 8, 8, 8, 8}, {12, 17, 18, 19, 20, 20}, nodes_only<20>, 20,
@@ -229,8 +229,8 @@ Outcome call(const ElementInfo &e, const Arguments &a) {
   ncol[0] = a.ncol;
   ldres[0] = a.ldres;
   ipt[0] = a.ipt;
-  Exact<double> xi(static_cast<std::size_t>(e.dim)), wgt(1);
-  for (int k = 0; k < e.dim; ++k) xi[k] = a.xi[k];
+  Exact<double> xi(static_cast<std::size_t>(e.element->dim)), wgt(1);
+  for (int k = 0; k < e.element->dim; ++k) xi[k] = a.xi[k];
   wgt[0] = a.wgt;
 
   Handler h{};
@@ -241,7 +241,7 @@ Outcome call(const ElementInfo &e, const Arguments &a) {
   h.own[1] = iface.data();
   h.own[2] = ipt.data();
 
-  const int status = e.routine(iopt.data(), iface.data(), ncol.data(), ldres.data(),
+  const int status = e.element->routine(iopt.data(), iface.data(), ncol.data(), ldres.data(),
                                ipt.data(), xi.data(), wgt.data(),
                                reinterpret_cast<double *>(res.data()), &h.base);
 

@@ -115,6 +115,12 @@ enum {
   int *iopt, int *iface, const int *ncol, const int *ldres, int *ipt,        \
       double *xi, double *wgt, double *res, void *errctx
 
+/* The type every element routine has, for hosts that hold one in a table or
+ * pass one on: `zunvek_element_routine *r = ebhe20;`. A typedef only: it adds
+ * no symbol, and a C++ pointer of this type also holds the routines (their
+ * noexcept converts away). */
+typedef int zunvek_element_routine(ZUNVEK_ELEMENT_ARGS);
+
 /* 2-node bar, xi in [-1, 1], nodes -1, +1. Options 1, 2, 3.
  * Points (ipt 1..3): the 1-point rule, then the 2-point Gauss rule.
  * Writes only res(1, 1..2). Point numbers outside 1..3 are reported

@@ -11,12 +11,12 @@
 #include <cmath>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "tests/harness.hpp"
 
 namespace zunvek::testing {
 
-using ElementRoutine = int (*)(int *, int *, const int *, const int *, int *,
-                               double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 struct ElementUnderTest {
   const char *name;
@@ -24,6 +24,12 @@ struct ElementUnderTest {
   int dim;
   int nodes;
 };
+
+// The element as the catalogue lists it.
+inline ElementUnderTest from_catalogue(const char *name) {
+  const catalogue::Element &e = catalogue::entry(name);
+  return {e.name, e.routine, e.dim, e.nodes};
+}
 
 // res of one call with leading dimension ldres and ncol columns (zeroed
 // first, so unwritten entries read 0). Fails the test on a nonzero status.

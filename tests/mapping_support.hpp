@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::testing {
@@ -84,8 +85,7 @@ inline void PrintTo(const ElementTable &t, std::ostream *os) {
   *os << t.name << " (" << t.ndim << "D, " << t.nnode << " nodes)";
 }
 
-using ElementRoutine = int (*)(int *, int *, const int *, const int *, int *,
-                               double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 // The table of an element routine of the library at natural point xi.
 inline ElementTable table_of(const std::string &name, ElementRoutine routine,
@@ -139,28 +139,26 @@ inline ElementTable hex8_table(double xi, double eta, double zeta) {
   return linear_tensor_table("trilinear hexahedron", 3, {xi, eta, zeta});
 }
 
-// Every table the mapping suites run on. Add the element routines here as
-// they land (table_of with the routine, its dimension and node count).
+// Every table the mapping suites run on: every element routine of the
+// catalogue at a point inside it, then two tables built by hand.
 inline std::vector<ElementTable> mapping_tables() {
-  return {
-      table_of("ebba2", ebba2, 1, 2, {0.25}),
-      table_of("ebba3", ebba3, 1, 3, {-0.375}),
-      table_of("ebtr3", ebtr3, 2, 3, {0.2, 0.3}),
-      table_of("ebtr6", ebtr6, 2, 6, {0.2, 0.3}),
-      table_of("ebqu4", ebqu4, 2, 4, {0.3, -0.7}),
-      table_of("ebqu8", ebqu8, 2, 8, {0.3, -0.7}),
-      table_of("ebqu9", ebqu9, 2, 9, {0.3, -0.7}),
-      table_of("ebte4", ebte4, 3, 4, {0.2, 0.15, 0.3}),
-      table_of("ebte10", ebte10, 3, 10, {0.2, 0.15, 0.3}),
-      table_of("ebwe6", ebwe6, 3, 6, {0.2, 0.3, -0.4}),
-      table_of("ebwe15", ebwe15, 3, 15, {0.2, 0.3, -0.4}),
-      table_of("ebpy5", ebpy5, 3, 5, {0.1, 0.2, 0.3}),
-      table_of("ebpy13", ebpy13, 3, 13, {0.1, 0.2, 0.3}),
-      table_of("ebhe8", ebhe8, 3, 8, {0.3, -0.7, 0.45}),
-      table_of("ebhe20", ebhe20, 3, 20, {0.3, -0.7, 0.45}),
-      quad4_table(0.25, -0.5),
-      hex8_table(0.25, -0.5, 0.75),
-  };
+  std::vector<ElementTable> tables;
+  for (const catalogue::Element &e : catalogue::elements()) {
+    // One point per shape; the two bars at points of their own.
+    std::vector<double> xi;
+    if (e.routine == ebba2) xi = {0.25};
+    else if (e.routine == ebba3) xi = {-0.375};
+    else if (e.linear == ebtr3) xi = {0.2, 0.3};
+    else if (e.linear == ebqu4) xi = {0.3, -0.7};
+    else if (e.linear == ebte4) xi = {0.2, 0.15, 0.3};
+    else if (e.linear == ebwe6) xi = {0.2, 0.3, -0.4};
+    else if (e.linear == ebpy5) xi = {0.1, 0.2, 0.3};
+    else xi = {0.3, -0.7, 0.45};
+    tables.push_back(table_of(e.name, e.routine, e.dim, e.nodes, xi));
+  }
+  tables.push_back(quad4_table(0.25, -0.5));
+  tables.push_back(hex8_table(0.25, -0.5, 0.75));
+  return tables;
 }
 
 }  // namespace zunvek::testing

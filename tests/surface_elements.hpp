@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::testing {
@@ -30,8 +31,7 @@ inline Vec cross(Vec a, Vec b) {
 inline double norm(Vec a) { return std::sqrt(dot(a, a)); }
 
 // An element routine, as exported.
-using ElementRoutine = int (*)(int *, int *, const int *, const int *, int *,
-                               double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 struct SurfaceType {
   const char *name;

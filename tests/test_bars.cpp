@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -11,8 +12,7 @@ namespace {
 
 using zunvek::testing::DoubleCanary;
 using zunvek::testing::RecordingHandler;
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 struct Outcome {
   int status;
@@ -21,7 +21,7 @@ struct Outcome {
 };
 
 // Calls a bar routine with the given arguments into `res`.
-Outcome call(Routine routine, int iopt, int ipt, double xi, int ldres,
+Outcome call(ElementRoutine routine, int iopt, int ipt, double xi, int ldres,
              double *res, void *errctx = nullptr) {
   int face = 0;
   const int ncol = 3;
@@ -32,7 +32,7 @@ Outcome call(Routine routine, int iopt, int ipt, double xi, int ldres,
 }
 
 struct StoredPoint {
-  Routine routine;
+  ElementRoutine routine;
   int ipt;
   double xi;
   double wgt;
@@ -62,7 +62,7 @@ TEST(Bars, EveryStoredPointExactly) {
 
 struct OptionCase {
   const char *name;
-  Routine routine;
+  ElementRoutine routine;
   int iopt;
   double xi;
   std::vector<double> row1;  // res(1, 1..n), exactly
@@ -137,8 +137,7 @@ TEST(Bars, Bar3LowerAtStoredPointUsesThatPoint) {
 
 TEST(Bars, ElementProperties) {
   using namespace zunvek::testing;
-  for (const ElementUnderTest &e : {ElementUnderTest{"ebba2", ebba2, 1, 2},
-                                    ElementUnderTest{"ebba3", ebba3, 1, 3}}) {
+  for (const ElementUnderTest &e : {from_catalogue("ebba2"), from_catalogue("ebba3")}) {
     expect_kronecker_at_nodes(e);
     for (double x : {-0.9, -0.3, 0.0, 0.45, 0.8}) {
       expect_partition_of_unity(e, {x});
@@ -148,7 +147,7 @@ TEST(Bars, ElementProperties) {
 }
 
 struct InvalidCase {
-  Routine routine;
+  ElementRoutine routine;
   int iopt;
 };
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "tests/harness.hpp"
 #include "tests/mapping_support.hpp"
 #include "tests/surface_elements.hpp"
@@ -22,22 +23,6 @@
 namespace {
 
 using namespace zunvek::testing;
-
-struct Element {
-  ElementRoutine routine;
-  int faces;
-  int edges;
-  int points;
-};
-
-// Every element routine of the library with its face, edge and point
-// counts.
-const Element kElements[] = {
-    {ebba2, 0, 0, 3},   {ebba3, 0, 0, 6},    {ebtr3, 0, 3, 10},  {ebtr6, 0, 3, 17},
-    {ebqu4, 0, 4, 17},  {ebqu8, 0, 4, 14},   {ebqu9, 0, 4, 14},  {ebte4, 4, 6, 11},
-    {ebte10, 4, 6, 26}, {ebwe6, 5, 9, 15},   {ebwe15, 5, 9, 34}, {ebpy5, 5, 8, 11},
-    {ebpy13, 5, 8, 33}, {ebhe8, 6, 12, 17},  {ebhe20, 6, 12, 50},
-};
 
 // Everything one run of the workload returns, as raw bytes, and how many
 // library calls it made.
@@ -56,7 +41,7 @@ struct Outputs {
 void element_sweep(Outputs &run) {
   RecordingHandler handler;
   handler.answer_always(0);  // go on: routines continue, or stop safely
-  for (const Element &e : kElements) {
+  for (const zunvek::catalogue::Element &e : zunvek::catalogue::elements()) {
     for (int option = 0; option <= 8; ++option) {
       for (int selector = -e.edges - 1; selector <= e.faces + 1; ++selector) {
         for (int point : {0, 1, e.points, e.points + 1, -1}) {

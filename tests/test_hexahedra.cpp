@@ -18,12 +18,12 @@ namespace {
 
 using namespace zunvek::testing;
 
-const ElementUnderTest kHex8{"ebhe8", ebhe8, 3, 8};
-const ElementUnderTest kHex20{"ebhe20", ebhe20, 3, 20};
-const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
-const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+const ElementUnderTest kHex8 = from_catalogue("ebhe8");
+const ElementUnderTest kHex20 = from_catalogue("ebhe20");
+const ElementUnderTest kQuad4 = from_catalogue("ebqu4");
+const ElementUnderTest kQuad8 = from_catalogue("ebqu8");
+const ElementUnderTest kBar2 = from_catalogue("ebba2");
+const ElementUnderTest kBar3 = from_catalogue("ebba3");
 
 const std::vector<std::vector<int>> kFaces8 = {
     {1, 4, 3, 2}, {1, 2, 6, 5}, {2, 3, 7, 6},

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "tests/harness.hpp"
 #include "zunvek_elem.h"
 #include "zunvek_kernel.h"
@@ -23,21 +24,7 @@ namespace {
 
 using zunvek::testing::same_bits;
 
-using Routine = int (*)(int *, int *, const int *, const int *, int *, double *, double *,
-                        double *, void *);
-
-struct ElementType {
-  const char *name;
-  Routine routine;
-  int ndim, nnode;
-};
-
-const ElementType kTypes[] = {
-    {"ebba2", ebba2, 1, 2},   {"ebba3", ebba3, 1, 3},   {"ebtr3", ebtr3, 2, 3},
-    {"ebtr6", ebtr6, 2, 6},   {"ebqu4", ebqu4, 2, 4},   {"ebqu8", ebqu8, 2, 8},
-    {"ebqu9", ebqu9, 2, 9},   {"ebte4", ebte4, 3, 4},   {"ebte10", ebte10, 3, 10},
-    {"ebwe6", ebwe6, 3, 6},   {"ebwe15", ebwe15, 3, 15}, {"ebpy5", ebpy5, 3, 5},
-    {"ebpy13", ebpy13, 3, 13}, {"ebhe8", ebhe8, 3, 8},  {"ebhe20", ebhe20, 3, 20}};
+using zunvek::catalogue::ElementRoutine;
 
 // Every lead, step and tail length of the block loops, and sizes about
 // powers of two up to 1100.
@@ -108,9 +95,9 @@ bool same_array(const double *a, const double *b, std::size_t count, std::string
 TEST(JacobianInRegisters, SameBitsAsTheCallsForEveryTypeSizeAndStart) {
   std::mt19937_64 random(15);
   std::uniform_real_distribution<double> unit(-2.0, 2.0);
-  for (const ElementType &type : kTypes) {
+  for (const zunvek::catalogue::Element &type : zunvek::catalogue::elements()) {
     SCOPED_TRACE(type.name);
-    const int ndim = type.ndim, nnode = type.nnode;
+    const int ndim = type.dim, nnode = type.nodes;
     // The routine's derivative table at its first built-in point, and a
     // second one with special values in it.
     std::vector<double> plain(static_cast<std::size_t>(ndim) * nnode);

@@ -15,8 +15,8 @@ namespace {
 
 using namespace zunvek::testing;
 
-const ElementUnderTest kPyramid5{"ebpy5", ebpy5, 3, 5};
-const ElementUnderTest kPyramid13{"ebpy13", ebpy13, 3, 13};
+const ElementUnderTest kPyramid5 = from_catalogue("ebpy5");
+const ElementUnderTest kPyramid13 = from_catalogue("ebpy13");
 
 // The pyramid suite's calls start at (0.1, 0.2, 0.4).
 struct Args : ElementCall {

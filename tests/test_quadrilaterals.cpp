@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -21,8 +22,7 @@ using zunvek::testing::evaluate;
 using zunvek::testing::IntCanary;
 using zunvek::testing::RecordingHandler;
 using zunvek::testing::same_bits;
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 constexpr double g = 0.5773502691896258;
 constexpr double s = 0.7745966692414834;
@@ -39,7 +39,7 @@ struct QuadCall {
   double xi[2] = {0.0, 0.0};
   double wgt = -99.0;
 
-  int run(Routine routine, double *res, void *errctx = nullptr) {
+  int run(ElementRoutine routine, double *res, void *errctx = nullptr) {
     return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res, errctx);
   }
 };
@@ -50,9 +50,9 @@ struct Row {
 
 struct Quad {
   const char *name;
-  Routine routine;
+  ElementRoutine routine;
   int nodes;
-  Routine bar;
+  ElementRoutine bar;
   int bar_nodes;
   int edges[4][3];
   double node_xy[9][2];
@@ -137,18 +137,18 @@ const Quad kQuads[] = {
       {-s, -s, 0.30864197530864196}}},
 };
 
-const Quad &quad(Routine routine) {
+const Quad &quad(ElementRoutine routine) {
   for (const Quad &q : kQuads)
     if (q.routine == routine) return q;
   return kQuads[0];
 }
 
 // Option 1 with ldres 1 and option 2 with ldres 2 at (x, y), ncol columns.
-std::vector<double> values(Routine routine, int ncol, double x, double y) {
+std::vector<double> values(ElementRoutine routine, int ncol, double x, double y) {
   return evaluate(routine, EBOPT_SHAPE, 0, ncol, 1, 0, {x, y});
 }
 
-std::vector<double> derivatives(Routine routine, int ncol, double x, double y) {
+std::vector<double> derivatives(ElementRoutine routine, int ncol, double x, double y) {
   return evaluate(routine, EBOPT_DERIV, 0, ncol, 2, 0, {x, y});
 }
 
@@ -173,7 +173,7 @@ TEST(Quadrilaterals, EveryStoredPointExactly) {
       EXPECT_EQ(call.xi[1], q.points[k].eta) << q.name << " " << k + 1;
       EXPECT_EQ(call.wgt, q.points[k].wgt) << q.name << " " << k + 1;
     }
-    EXPECT_EQ(q.points.size(), q.routine == Routine(ebqu4) ? 17u : 14u);
+    EXPECT_EQ(q.points.size(), q.routine == ElementRoutine(ebqu4) ? 17u : 14u);
   }
 }
 
@@ -212,7 +212,7 @@ TEST(Quadrilaterals, NodeTableAndKroneckerProperty) {
 
 TEST(Quadrilaterals, DerivativesMatchDifferencesOfValues) {
   struct Case {
-    Routine routine;
+    ElementRoutine routine;
     int ncol;
   };
   const Case cases[] = {{ebqu4, 4}, {ebqu4, 5}, {ebqu4, 6}, {ebqu4, 8},
@@ -260,7 +260,7 @@ TEST(Quadrilaterals, BilinearWithMidSideExtrasAtPointThreeTwo) {
 TEST(Quadrilaterals, CentreValuesWithSignedZeros) {
   const double m = -0.0;
   struct Case {
-    Routine routine;
+    ElementRoutine routine;
     int ncol;
     std::vector<double> expected;  // res(1, j), res(2, j) per column
   };
@@ -297,7 +297,7 @@ TEST(Quadrilaterals, CentreValuesWithSignedZeros) {
 // ldres*ncol entries first. ebqu4 adds columns only for ncol 5, 6 and 8.
 TEST(Quadrilaterals, WhatShapeAndDerivativesWrite) {
   struct Case {
-    Routine routine;
+    ElementRoutine routine;
     int ncol;
     int columns;
   };
@@ -375,7 +375,7 @@ TEST(Quadrilaterals, EdgesWriteOnlyTheirResult) {
 
 TEST(Quadrilaterals, EdgeValuesOfTheStatedCases) {
   struct Case {
-    Routine routine;
+    ElementRoutine routine;
     int edge;
     double xi;
     std::vector<std::pair<int, double>> columns;  // res(1, col) = value
@@ -421,7 +421,7 @@ TEST(Quadrilaterals, EdgePointNumberIsTheBarsOwn) {
 // and on "go on" a corrected number is used.
 TEST(Quadrilaterals, EdgePointReportedByTheBar) {
   for (const Quad &q : kQuads) {
-    const int beyond = q.bar == Routine(ebba2) ? 4 : 7;
+    const int beyond = q.bar == ElementRoutine(ebba2) ? 4 : 7;
     {
       RecordingHandler handler;
       QuadCall call;
@@ -448,7 +448,7 @@ TEST(Quadrilaterals, EdgePointReportedByTheBar) {
       EXPECT_EQ(call.run(q.routine, res.data(), handler.context()), 0) << q.name;
       EXPECT_EQ(call.xi[0], 0.5773502691896258);
       EXPECT_EQ(call.wgt, 1.0);
-      EXPECT_EQ(res[0], q.bar == Routine(ebba2) ? (1.0 - g) * 0.5
+      EXPECT_EQ(res[0], q.bar == ElementRoutine(ebba2) ? (1.0 - g) * 0.5
                                                 : (g - 1.0) * (0.5 * g));
     }
   }
@@ -502,7 +502,7 @@ TEST(Quadrilaterals, Quad8LowerCarriesTheExtrasAndIgnoresTheEdge) {
 }
 
 TEST(Quadrilaterals, Quad4AndQuad9LowerIsTheirShape) {
-  const std::pair<Routine, int> cases[] = {{ebqu4, 8}, {ebqu4, 4}, {ebqu9, 9}};
+  const std::pair<ElementRoutine, int> cases[] = {{ebqu4, 8}, {ebqu4, 4}, {ebqu9, 9}};
   for (const auto &[routine, ncol] : cases) {
     QuadCall shape;
     shape.ncol = ncol;
@@ -567,7 +567,7 @@ TEST(Quadrilaterals, Quad4LowerOnAnEdgeIsTheBarsInvalidOption) {
 
 TEST(Quadrilaterals, FlagsAreZeroIntegersForAnySelector) {
   struct Case {
-    Routine routine;
+    ElementRoutine routine;
     int ncol;
     std::size_t count;
   };
@@ -640,7 +640,7 @@ TEST(Quadrilaterals, PointOutsideTheTableStopsWithNothingWritten) {
 
 TEST(Quadrilaterals, EdgeOutsideTheTableStopsWithNothingWritten) {
   struct Case {
-    Routine routine;
+    ElementRoutine routine;
     int iopt;
   };
   const Case cases[] = {{ebqu4, EBOPT_SHAPE}, {ebqu4, EBOPT_DERIV},

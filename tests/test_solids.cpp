@@ -23,20 +23,20 @@ namespace {
 
 using namespace zunvek::testing;
 
-const ElementUnderTest kTet4{"ebte4", ebte4, 3, 4};
-const ElementUnderTest kTet10{"ebte10", ebte10, 3, 10};
-const ElementUnderTest kWedge6{"ebwe6", ebwe6, 3, 6};
-const ElementUnderTest kWedge15{"ebwe15", ebwe15, 3, 15};
-const ElementUnderTest kPyramid5{"ebpy5", ebpy5, 3, 5};
-const ElementUnderTest kPyramid13{"ebpy13", ebpy13, 3, 13};
-const ElementUnderTest kHex8{"ebhe8", ebhe8, 3, 8};
-const ElementUnderTest kHex20{"ebhe20", ebhe20, 3, 20};
-const ElementUnderTest kTri3{"ebtr3", ebtr3, 2, 3};
-const ElementUnderTest kTri6{"ebtr6", ebtr6, 2, 6};
-const ElementUnderTest kQuad4{"ebqu4", ebqu4, 2, 4};
-const ElementUnderTest kQuad8{"ebqu8", ebqu8, 2, 8};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+const ElementUnderTest kTet4 = from_catalogue("ebte4");
+const ElementUnderTest kTet10 = from_catalogue("ebte10");
+const ElementUnderTest kWedge6 = from_catalogue("ebwe6");
+const ElementUnderTest kWedge15 = from_catalogue("ebwe15");
+const ElementUnderTest kPyramid5 = from_catalogue("ebpy5");
+const ElementUnderTest kPyramid13 = from_catalogue("ebpy13");
+const ElementUnderTest kHex8 = from_catalogue("ebhe8");
+const ElementUnderTest kHex20 = from_catalogue("ebhe20");
+const ElementUnderTest kTri3 = from_catalogue("ebtr3");
+const ElementUnderTest kTri6 = from_catalogue("ebtr6");
+const ElementUnderTest kQuad4 = from_catalogue("ebqu4");
+const ElementUnderTest kQuad8 = from_catalogue("ebqu8");
+const ElementUnderTest kBar2 = from_catalogue("ebba2");
+const ElementUnderTest kBar3 = from_catalogue("ebba3");
 
 // xi and wgt of the routine's own point ipt, as its point lookup sets them.
 struct LookedUp {

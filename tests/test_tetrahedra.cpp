@@ -15,12 +15,12 @@ namespace {
 
 using namespace zunvek::testing;
 
-const ElementUnderTest kTet4{"ebte4", ebte4, 3, 4};
-const ElementUnderTest kTet10{"ebte10", ebte10, 3, 10};
-const ElementUnderTest kTri3{"ebtr3", ebtr3, 2, 3};
-const ElementUnderTest kTri6{"ebtr6", ebtr6, 2, 6};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+const ElementUnderTest kTet4 = from_catalogue("ebte4");
+const ElementUnderTest kTet10 = from_catalogue("ebte10");
+const ElementUnderTest kTri3 = from_catalogue("ebtr3");
+const ElementUnderTest kTri6 = from_catalogue("ebtr6");
+const ElementUnderTest kBar2 = from_catalogue("ebba2");
+const ElementUnderTest kBar3 = from_catalogue("ebba3");
 
 constexpr double kUnset = -99.0;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "tests/element_checks.hpp"
 #include "tests/harness.hpp"
 
@@ -15,12 +16,12 @@ namespace {
 
 using zunvek::testing::Answer;
 using zunvek::testing::ElementUnderTest;
+using zunvek::testing::from_catalogue;
 using zunvek::testing::DoubleCanary;
 using zunvek::testing::IntCanary;
 using zunvek::testing::RecordingHandler;
 using zunvek::testing::same_bits;
-using Routine = int (*)(int *, int *, const int *, const int *, int *,
-                        double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 // One call's arguments; res is a canary buffer larger than any option needs.
 struct TriCall {
@@ -33,17 +34,17 @@ struct TriCall {
   double wgt = -7.0;
   DoubleCanary res{32};
 
-  int run(Routine routine, void *errctx = nullptr) {
+  int run(ElementRoutine routine, void *errctx = nullptr) {
     return routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res.data(), errctx);
   }
 };
 
-int nodes_of(Routine routine) { return routine == Routine(ebtr3) ? 3 : 6; }
+int nodes_of(ElementRoutine routine) { return routine == ElementRoutine(ebtr3) ? 3 : 6; }
 
-const ElementUnderTest kTri3{"ebtr3", ebtr3, 2, 3};
-const ElementUnderTest kTri6{"ebtr6", ebtr6, 2, 6};
-const ElementUnderTest kBar2{"ebba2", ebba2, 1, 2};
-const ElementUnderTest kBar3{"ebba3", ebba3, 1, 3};
+const ElementUnderTest kTri3 = from_catalogue("ebtr3");
+const ElementUnderTest kTri6 = from_catalogue("ebtr6");
+const ElementUnderTest kBar2 = from_catalogue("ebba2");
+const ElementUnderTest kBar3 = from_catalogue("ebba3");
 
 std::vector<std::size_t> range(std::size_t n) {
   std::vector<std::size_t> out;
@@ -92,7 +93,7 @@ const StoredPoint kTri6Table[] = {
 };
 
 struct PointTable {
-  Routine routine;
+  ElementRoutine routine;
   const StoredPoint *rows;
   int count;
 };
@@ -118,7 +119,7 @@ TEST(Triangles, EveryStoredPointExactly) {
 TEST(Triangles, RulesIntegrateTheAreaAndLowMoments) {
   // Weights of each rule sum to the area 0.5; the 6-point rule integrates
   // xi^2 * eta^2 (exactly 1/180) to its 15 stored digits.
-  struct Rule { Routine routine; int first, count; };
+  struct Rule { ElementRoutine routine; int first, count; };
   for (const Rule &r : {Rule{ebtr3, 1, 1}, Rule{ebtr3, 2, 3}, Rule{ebtr6, 5, 4},
                         Rule{ebtr6, 9, 6}}) {
     double area = 0.0, moment = 0.0;
@@ -138,7 +139,7 @@ TEST(Triangles, RulesIntegrateTheAreaAndLowMoments) {
 
 TEST(Triangles, PartitionOfUnityAndZeroColumnSumsAtEveryStoredPoint) {
   for (const PointTable &t : kTables) {
-    const ElementUnderTest &e = t.routine == Routine(ebtr3) ? kTri3 : kTri6;
+    const ElementUnderTest &e = t.routine == ElementRoutine(ebtr3) ? kTri3 : kTri6;
     for (int k = 1; k <= t.count; ++k) {
       SCOPED_TRACE(k);
       zunvek::testing::expect_partition_of_unity(e, {t.rows[k - 1].xi, t.rows[k - 1].eta}, 1e-15);
@@ -157,7 +158,7 @@ TEST(Triangles, PointNumbersOutsideTheTableAreIgnoredSilently) {
       EXPECT_EQ(call.xi[0], 0.3);
       EXPECT_EQ(call.xi[1], 0.2);
       EXPECT_EQ(call.wgt, -7.0);
-      const ElementUnderTest &e = t.routine == Routine(ebtr3) ? kTri3 : kTri6;
+      const ElementUnderTest &e = t.routine == ElementRoutine(ebtr3) ? kTri3 : kTri6;
       EXPECT_EQ(call.res[0], zunvek::testing::shape_at(e, {0.3, 0.2})[0]) << "evaluated at xi";
     }
   }
@@ -209,7 +210,7 @@ TEST(Triangles, DerivativesMatchDifferencesOfValues) {
 
 TEST(Triangles, NodeCoordinates) {
   const double expected[12] = {0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.5, 0.0, 0.5, 0.5, 0.0, 0.5};
-  for (Routine routine : {Routine(ebtr3), Routine(ebtr6)}) {
+  for (ElementRoutine routine : {ElementRoutine(ebtr3), ElementRoutine(ebtr6)}) {
     for (int iface : {0, -2}) {  // an edge selector is ignored
       TriCall call;
       call.iopt = EBOPT_NODES;
@@ -234,7 +235,7 @@ TEST(Triangles, NodeCoordinates) {
 
 struct Footprint {
   const char *name;
-  Routine routine;
+  ElementRoutine routine;
   int iopt;
   int iface;
   std::vector<std::size_t> written;
@@ -270,7 +271,7 @@ TEST(Triangles, EachOptionWritesExactlyItsEntries) {
 }
 
 TEST(Triangles, FlagsAreZeroIntegers) {
-  struct Case { Routine routine; int ncol; int iface; std::size_t count; };
+  struct Case { ElementRoutine routine; int ncol; int iface; std::size_t count; };
   for (const Case &t : {Case{ebtr3, 2, 0, 2}, Case{ebtr3, 5, -1, 5}, Case{ebtr6, 2, 0, 6},
                         Case{ebtr6, 9, -3, 6}}) {
     IntCanary flags(12);
@@ -361,7 +362,7 @@ TEST(TriangleEdges, EveryEdgePlacesTheBarValuesInItsColumns) {
 }
 
 TEST(TriangleEdges, ValuesAlongTheEdges) {
-  struct Case { const char *name; Routine routine; int iopt, iface, ldres, ncol; std::vector<double> res; };
+  struct Case { const char *name; ElementRoutine routine; int iopt, iface, ldres, ncol; std::vector<double> res; };
   const Case cases[] = {
       {"tr3 edge 1", ebtr3, EBOPT_SHAPE, -1, 2, 3, {0.35, 0, 0.65, 0, 0, 0}},
       {"tr3 edge 3 runs from node 3 to node 1", ebtr3, EBOPT_SHAPE, -3, 2, 3, {0.65, 0, 0, 0, 0.35, 0}},
@@ -402,7 +403,7 @@ TEST(TriangleEdges, PointNumberRefersToTheBarsTable) {
 // passed up at once. res was zeroed before the bar was called, nothing is
 // scattered, and the error routine saw the caller's own ipt and errctx.
 TEST(TriangleEdges, NestedAbortFromTheBar) {
-  struct Case { Routine routine; int bad; };
+  struct Case { ElementRoutine routine; int bad; };
   for (const Case &t : {Case{ebtr3, 5}, Case{ebtr3, -1}, Case{ebtr6, 7}}) {
     RecordingHandler handler;
     handler.answer_always(1);
@@ -449,7 +450,7 @@ TEST(TriangleEdges, BarPointStillOutOfRangeAfterGoOnAborts) {
 }
 
 TEST(TriangleEdges, EdgeNumberBelowMinusThreeStopsWithNothingWritten) {
-  for (Routine routine : {Routine(ebtr3), Routine(ebtr6)}) {
+  for (ElementRoutine routine : {ElementRoutine(ebtr3), ElementRoutine(ebtr6)}) {
     for (int iopt : {EBOPT_SHAPE, EBOPT_DERIV}) {
       for (int iface : {-4, -1000, INT_MIN}) {
         RecordingHandler handler;
@@ -471,7 +472,7 @@ TEST(TriangleEdges, EdgeNumberBelowMinusThreeStopsWithNothingWritten) {
 // Invalid options.
 
 TEST(Triangles, InvalidOptionsReportAndWriteNothing) {
-  for (Routine routine : {Routine(ebtr3), Routine(ebtr6)}) {
+  for (ElementRoutine routine : {ElementRoutine(ebtr3), ElementRoutine(ebtr6)}) {
     for (int iopt : {0, 4, 5, 8, -1}) {
       for (int answer : {1, 0}) {
         for (int iface : {0, -1}) {

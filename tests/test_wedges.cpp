@@ -16,8 +16,8 @@ namespace {
 
 using namespace zunvek::testing;
 
-const ElementUnderTest kWedge6{"ebwe6", ebwe6, 3, 6};
-const ElementUnderTest kWedge15{"ebwe15", ebwe15, 3, 15};
+const ElementUnderTest kWedge6 = from_catalogue("ebwe6");
+const ElementUnderTest kWedge15 = from_catalogue("ebwe15");
 
 using Args = ElementCall;
 

@@ -6,10 +6,6 @@ namespace mesh_properties {
 namespace {
 
 constexpr Rule kNoRule{0, 0, ""};
-constexpr Rule kTriangle3{2, 3, "3-point"};
-constexpr Rule kTriangle6{9, 6, "6-point"};
-constexpr Rule kQuad2x2{2, 4, "2x2 Gauss"};
-constexpr Rule kQuad3x3{6, 9, "3x3 Gauss"};
 
 // The error handler of every call: keeps the message and aborts the call,
 // so that the status tells the host and the message is at hand.
@@ -42,36 +38,39 @@ void call(const char *name, ElementRoutine routine, int option, int iface,
                                                     std::to_string(recorded.value) + ")")};
 }
 
+// The catalogue's entry of a routine with what the host adds: its label,
+// its shape and the rules on the faces of a solid.
+ElementType with_catalogue(const char *name, const char *label, Shape shape,
+                           Rule triangle_faces, Rule quadrilateral_faces) {
+  const zunvek::catalogue::Element &e = zunvek::catalogue::entry(name);
+  const int corners = zunvek::catalogue::find(e.linear)->nodes;
+  const int order = e.linear == e.routine ? 1 : 2;
+  return {e.name, label,   e.routine, e.linear, shape,          e.dim,
+          e.nodes, corners, order,     e.rule,   triangle_faces, quadrilateral_faces};
+}
+
 }  // namespace
 
 const std::array<ElementType, 13> &element_types() {
+  // A face is integrated with the rule of the surface element of its order.
+  static const Rule triangle3 = zunvek::catalogue::entry("ebtr3").rule;
+  static const Rule triangle6 = zunvek::catalogue::entry("ebtr6").rule;
+  static const Rule quad4 = zunvek::catalogue::entry("ebqu4").rule;
+  static const Rule quad8 = zunvek::catalogue::entry("ebqu8").rule;
   static const std::array<ElementType, 13> types = {{
-      {"ebhe8", "8-node hexahedron", ebhe8, ebhe8, Shape::hexahedron, 3, 8, 8, 1,
-       {2, 8, "2x2x2 Gauss"}, kNoRule, kQuad2x2},
-      {"ebhe20", "20-node hexahedron", ebhe20, ebhe8, Shape::hexahedron, 3, 20, 8, 2,
-       {24, 27, "3x3x3 Gauss"}, kNoRule, kQuad3x3},
-      {"ebte4", "4-node tetrahedron", ebte4, ebte4, Shape::tetrahedron, 3, 4, 4, 1,
-       {2, 4, "4-point"}, kTriangle3, kNoRule},
-      {"ebte10", "10-node tetrahedron", ebte10, ebte4, Shape::tetrahedron, 3, 10, 4, 2,
-       {6, 15, "15-point"}, kTriangle6, kNoRule},
-      {"ebwe6", "6-node wedge", ebwe6, ebwe6, Shape::wedge, 3, 6, 6, 1,
-       {4, 6, "3-point x 2 Gauss"}, kTriangle3, kQuad2x2},
-      {"ebwe15", "15-node wedge", ebwe15, ebwe6, Shape::wedge, 3, 15, 6, 2,
-       {17, 18, "6-point x 3 Gauss"}, kTriangle6, kQuad3x3},
-      {"ebpy5", "5-node pyramid", ebpy5, ebpy5, Shape::pyramid, 3, 5, 5, 1,
-       {2, 5, "5-point"}, kTriangle3, kQuad2x2},
-      {"ebpy13", "13-node pyramid", ebpy13, ebpy5, Shape::pyramid, 3, 13, 5, 2,
-       {2, 27, "27-point"}, kTriangle6, kQuad3x3},
-      {"ebtr3", "3-node triangle", ebtr3, ebtr3, Shape::triangle, 2, 3, 3, 1,
-       kTriangle3, kNoRule, kNoRule},
-      {"ebtr6", "6-node triangle", ebtr6, ebtr3, Shape::triangle, 2, 6, 3, 2,
-       kTriangle6, kNoRule, kNoRule},
-      {"ebqu4", "4-node quadrilateral", ebqu4, ebqu4, Shape::quadrilateral, 2, 4, 4, 1,
-       kQuad2x2, kNoRule, kNoRule},
-      {"ebqu8", "8-node quadrilateral", ebqu8, ebqu4, Shape::quadrilateral, 2, 8, 4, 2,
-       kQuad3x3, kNoRule, kNoRule},
-      {"ebqu9", "9-node quadrilateral", ebqu9, ebqu4, Shape::quadrilateral, 2, 9, 4, 2,
-       kQuad3x3, kNoRule, kNoRule},
+      with_catalogue("ebhe8", "8-node hexahedron", Shape::hexahedron, kNoRule, quad4),
+      with_catalogue("ebhe20", "20-node hexahedron", Shape::hexahedron, kNoRule, quad8),
+      with_catalogue("ebte4", "4-node tetrahedron", Shape::tetrahedron, triangle3, kNoRule),
+      with_catalogue("ebte10", "10-node tetrahedron", Shape::tetrahedron, triangle6, kNoRule),
+      with_catalogue("ebwe6", "6-node wedge", Shape::wedge, triangle3, quad4),
+      with_catalogue("ebwe15", "15-node wedge", Shape::wedge, triangle6, quad8),
+      with_catalogue("ebpy5", "5-node pyramid", Shape::pyramid, triangle3, quad4),
+      with_catalogue("ebpy13", "13-node pyramid", Shape::pyramid, triangle6, quad8),
+      with_catalogue("ebtr3", "3-node triangle", Shape::triangle, kNoRule, kNoRule),
+      with_catalogue("ebtr6", "6-node triangle", Shape::triangle, kNoRule, kNoRule),
+      with_catalogue("ebqu4", "4-node quadrilateral", Shape::quadrilateral, kNoRule, kNoRule),
+      with_catalogue("ebqu8", "8-node quadrilateral", Shape::quadrilateral, kNoRule, kNoRule),
+      with_catalogue("ebqu9", "9-node quadrilateral", Shape::quadrilateral, kNoRule, kNoRule),
   }};
   return types;
 }

@@ -7,21 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace mesh_properties {
 
-using ElementRoutine = int (*)(int *, int *, const int *, const int *, int *,
-                               double *, double *, double *, void *);
+using zunvek::catalogue::ElementRoutine;
 
 enum class Shape { triangle, quadrilateral, tetrahedron, wedge, pyramid, hexahedron };
 
 // A run of built-in points of one routine: ipt first .. first + count - 1.
-struct Rule {
-  int first;
-  int count;
-  const char *name;
-};
+using zunvek::catalogue::Rule;
 
 struct ElementType {
   const char *name;    // the library routine, e.g. "ebhe20"

@@ -1,6 +1,9 @@
 """The element objects: values the C suites state, shapes of the returned
 arrays, faces and edges, and errors raised instead of printed."""
 
+import os
+import re
+
 import numpy as np
 import pytest
 
@@ -205,3 +208,20 @@ def test_a_handler_may_correct_the_value_and_go_on():
     _, ipt, xi, wgt = zunvek.call("ebba2", 1, 0, 2, 1, 7, (0.5,), on_error=first_point)
     assert seen == [("INVALID NUMBER OF POINT", 7)]
     assert (ipt, xi[0], wgt) == (1, 0.0, 2.0)
+
+
+def test_table_agrees_with_the_catalogue_of_the_c_suites():
+    """The package's table and the element catalogue the C++ tests, fuzz
+    targets, benchmarks and hosts read list the same routines in the same
+    order, with the same dimension, nodes, faces, edges and point count."""
+    source = os.environ.get("ZUNVEK_SOURCE_DIR")
+    if not source:
+        pytest.skip("ZUNVEK_SOURCE_DIR not set (run through ctest)")
+    with open(os.path.join(source, "catalogue", "element_catalogue.hpp")) as f:
+        rows = re.findall(r'\{"(eb\w+)", \1, (\d+), (\d+), eb\w+, (\d+), (\d+), (\d+), \{',
+                          f.read())
+    assert [r[0] for r in rows] == list(zunvek.NAMES)
+    for name, dim, nodes, faces, edges, points in rows:
+        info = zunvek.elements.TABLE[name]
+        assert (info.dim, info.nodes, info.faces, info.edges, info.rules[-1][1]) == \
+            (int(dim), int(nodes), int(faces), int(edges), int(points)), name
