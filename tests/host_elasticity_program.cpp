@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "program_run.hpp"
+
 #if ZUNVEK_HAVE_GMSH
 #include <gmsh.h>
 
@@ -20,23 +22,10 @@
 
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
+using host_testing::ProgramRun;
 
 ProgramRun run_elasticity(const std::string &args, bool only_stdout = false) {
-  const std::string command = std::string("'") + ELASTICITY_PROGRAM + "' " + args +
-                              (only_stdout ? " 2>/dev/null" : " 2>&1");
-  ProgramRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  return host_testing::run_executable(ELASTICITY_PROGRAM, args, only_stdout);
 }
 
 bool exists(const std::string &path) {

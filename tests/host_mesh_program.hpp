@@ -1,35 +1,22 @@
 // Runs the mesh-properties program and keeps its exit status and output.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "program_run.hpp"
+
 namespace mesh_host_testing {
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
+using host_testing::ProgramRun;
 
 // args as for a shell; stderr is kept with stdout unless only_stdout;
 // shell commands in `before` run first, in the same shell (ulimit, trap).
 inline ProgramRun run_program(const std::string &args, bool only_stdout = false,
                               const std::string &before = "") {
-  const std::string command = before + std::string("'") + MESH_PROPERTIES_PROGRAM + "' " + args +
-                              (only_stdout ? " 2>/dev/null" : " 2>&1");
-  ProgramRun run;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  return host_testing::run_executable(MESH_PROPERTIES_PROGRAM, args, only_stdout, before);
 }
 
 inline std::string data_file(const std::string &name) {

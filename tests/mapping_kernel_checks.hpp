@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "zunvek_elem.h"
+
 namespace zunvek::testing {
 
 struct JacobianBlock {
@@ -46,6 +50,24 @@ enum class Assembler { kEbuja0, kEbujac, kEbudnx };
 
 inline const char *name_of(Assembler a) {
   return a == Assembler::kEbuja0 ? "ebuja0" : a == Assembler::kEbujac ? "ebujac" : "ebudnx";
+}
+
+// Calls the routine on the block into jac (det and dglob as it needs);
+// ebuja0's result must be the block's Jacobians, bit for bit.
+inline void assemble(Assembler routine, const JacobianBlock &block, std::vector<double> &jac,
+                     std::vector<double> &det, std::vector<double> &dglob) {
+  const int ndim = block.ndim;
+  if (routine == Assembler::kEbuja0) {
+    ebuja0(&block.nel, &ndim, &block.nnode, block.coor.data(), block.dnat.data(), jac.data());
+    const std::vector<double> expected = block.jacobians();
+    for (std::size_t q = 0; q < jac.size(); ++q) ASSERT_EQ(jac[q], expected[q]) << q;
+  } else if (routine == Assembler::kEbujac) {
+    ebujac(&block.nel, &ndim, &block.nnode, block.coor.data(), block.dnat.data(), jac.data(),
+           det.data());
+  } else {
+    ebudnx(&block.nel, &ndim, &block.nnode, &block.nnode, block.coor.data(), block.dnat.data(),
+           dglob.data(), jac.data(), det.data());
+  }
 }
 
 }  // namespace zunvek::testing

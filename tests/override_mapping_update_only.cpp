@@ -40,17 +40,8 @@ TEST(HostUpdateOnly, EveryUpdateIsACallInOrderWithTheStatedArguments) {
       std::vector<double> jac(block.entries(), -7.0), det(block.nel);
       std::vector<double> dglob(static_cast<std::size_t>(block.nel) * ndim * block.nnode);
       updates.clear();
-      if (routine == Assembler::kEbuja0) {
-        ebuja0(&block.nel, &ndim, &block.nnode, block.coor.data(), block.dnat.data(), jac.data());
-        const std::vector<double> expected = block.jacobians();
-        for (std::size_t q = 0; q < jac.size(); ++q) ASSERT_EQ(jac[q], expected[q]) << q;
-      } else if (routine == Assembler::kEbujac) {
-        ebujac(&block.nel, &ndim, &block.nnode, block.coor.data(), block.dnat.data(), jac.data(),
-               det.data());
-      } else {
-        ebudnx(&block.nel, &ndim, &block.nnode, &block.nnode, block.coor.data(),
-               block.dnat.data(), dglob.data(), jac.data(), det.data());
-      }
+      assemble(routine, block, jac, det, dglob);
+      if (HasFatalFailure()) return;
       ASSERT_EQ(updates.size(), static_cast<std::size_t>(block.nnode * ndim * ndim));
       std::size_t call = 0;
       for (int k = 0; k < block.nnode; ++k)

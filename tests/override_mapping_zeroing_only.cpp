@@ -36,17 +36,8 @@ TEST(HostZeroingOnly, JacobiansAreZeroedByTheHostThenUpdated) {
       std::vector<double> jac(block.entries(), -7.0), det(block.nel);
       std::vector<double> dglob(static_cast<std::size_t>(block.nel) * ndim * block.nnode);
       zeroings.clear();
-      if (routine == Assembler::kEbuja0) {
-        ebuja0(&block.nel, &ndim, &block.nnode, block.coor.data(), block.dnat.data(), jac.data());
-        const std::vector<double> expected = block.jacobians();
-        for (std::size_t q = 0; q < jac.size(); ++q) ASSERT_EQ(jac[q], expected[q]) << q;
-      } else if (routine == Assembler::kEbujac) {
-        ebujac(&block.nel, &ndim, &block.nnode, block.coor.data(), block.dnat.data(), jac.data(),
-               det.data());
-      } else {
-        ebudnx(&block.nel, &ndim, &block.nnode, &block.nnode, block.coor.data(),
-               block.dnat.data(), dglob.data(), jac.data(), det.data());
-      }
+      assemble(routine, block, jac, det, dglob);
+      if (HasFatalFailure()) return;
       ASSERT_EQ(zeroings.size(), 1u);
       EXPECT_EQ(zeroings[0].n, static_cast<int>(block.entries()));
       EXPECT_EQ(zeroings[0].inc, 1);
