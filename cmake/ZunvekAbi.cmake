@@ -16,16 +16,7 @@
 #
 # Not installed and not shipped: it exists in the ABI build only.
 
-# Names of a linker version script's global section, in file order.
-function(zunvek_listed_names script out)
-  file(STRINGS "${script}" lines REGEX "^[ \t]*[A-Za-z_][A-Za-z0-9_]*;[ \t]*$")
-  set(names "")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*([A-Za-z_][A-Za-z0-9_]*);.*$" "\\1" name "${line}")
-    list(APPEND names "${name}")
-  endforeach()
-  set(${out} "${names}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ZunvekExportList.cmake)
 
 set(abi_lists
   "${PROJECT_SOURCE_DIR}/exports/ZUNVekElemShared.map"

@@ -18,14 +18,11 @@ macro(fail message)
   math(EXPR failures "${failures} + 1")
 endmacro()
 
-# Names of a linker version script's global section.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ZunvekExportList.cmake)
+
+# Names of a linker version script's global section, sorted.
 function(listed_names script out)
-  file(STRINGS "${script}" lines REGEX "^[ \t]*[A-Za-z_][A-Za-z0-9_]*;[ \t]*$")
-  set(names "")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*([A-Za-z_][A-Za-z0-9_]*);.*$" "\\1" name "${line}")
-    list(APPEND names "${name}")
-  endforeach()
+  zunvek_listed_names("${script}" names)
   list(SORT names)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
