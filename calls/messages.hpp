@@ -18,7 +18,7 @@ constexpr Message make_message(const char (&text)[N]) {
 }
 
 inline constexpr Message kInvalidPoint = make_message("INVALID NUMBER OF POINT");
-inline constexpr Message kInvalidOptionNumberOf =
+inline constexpr Message kInvalidNumberOfOption =
     make_message("INVALID NUMBER OF OPTION");
 inline constexpr Message kInvalidOptionValue =
     make_message("INVALID OPTION VALUE");
@@ -28,7 +28,7 @@ inline constexpr Message kInvalidFaceOrEdge =
     make_message("INVALID NUMBER OF FACE OR EDGE");
 
 static_assert(kInvalidPoint.length == 23);
-static_assert(kInvalidOptionNumberOf.length == 24);
+static_assert(kInvalidNumberOfOption.length == 24);
 static_assert(kInvalidOptionValue.length == 20);
 static_assert(kInvalidOptionNumber.length == 21);
 static_assert(kInvalidFaceOrEdge.length == 30);

@@ -48,7 +48,7 @@ extern "C" int ebba2(ZUNVEK_ELEMENT_ARGS) noexcept {
       c.at(1, 2) = 1.0;
       return kDone;
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }
 
@@ -82,6 +82,6 @@ extern "C" int ebba3(ZUNVEK_ELEMENT_ARGS) noexcept {
       return sibling_shape(ebba2, &element, &at_xi, c);
     }
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }

@@ -336,6 +336,6 @@ extern "C" int ebhe20(ZUNVEK_ELEMENT_ARGS) noexcept {
       return sibling_shape(ebhe8, iface, *iface == 0 ? &at_xi : ipt, c);
     }
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }

@@ -340,7 +340,7 @@ extern "C" int ebpy5(ZUNVEK_ELEMENT_ARGS) noexcept {
       kernel::zero_ints(c.ints(), *ncol);
       return kDone;
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }
 
@@ -374,6 +374,6 @@ extern "C" int ebpy13(ZUNVEK_ELEMENT_ARGS) noexcept {
       return sibling_shape(ebpy5, iface, *iface == 0 ? &at_xi : ipt, c);
     }
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }

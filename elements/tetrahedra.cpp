@@ -205,7 +205,7 @@ extern "C" int ebte4(ZUNVEK_ELEMENT_ARGS) noexcept {
       res[0] = 1.0;
       return kDone;
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }
 
@@ -240,6 +240,6 @@ extern "C" int ebte10(ZUNVEK_ELEMENT_ARGS) noexcept {
       return sibling_shape(ebte4, iface, *iface == 0 ? &at_xi : ipt, c);
     }
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }

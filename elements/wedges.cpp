@@ -367,7 +367,7 @@ extern "C" int ebwe6(ZUNVEK_ELEMENT_ARGS) noexcept {
       kernel::zero_ints(c.ints(), *ncol);
       return kDone;
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }
 
@@ -404,6 +404,6 @@ extern "C" int ebwe15(ZUNVEK_ELEMENT_ARGS) noexcept {
       return sibling_shape(ebwe6, iface, *iface == 0 ? &at_xi : ipt, c);
     }
     default:
-      return reject_option(iopt, kInvalidOptionNumberOf, errctx);
+      return reject_option(iopt, kInvalidNumberOfOption, errctx);
   }
 }
