@@ -56,17 +56,26 @@ def shared(dnat, rows=None):
     return np.asfortranarray(a)
 
 
-def _check(coor, dnat):
+def block_sizes(coor, dnat):
+    """(elements, nodes) of a block whose dnat has a column for every node."""
     nel, _, nnode = coor.shape
     if dnat.shape[1] < nnode:
         raise ValueError(f"dnat has {dnat.shape[1]} columns for {nnode} nodes")
     return nel, nnode
 
 
+def point_values(shp, nnode):
+    """shp as a flat array holding at least a value for every node."""
+    shp = np.ascontiguousarray(shp, dtype=np.float64).ravel()
+    if shp.size < nnode:
+        raise ValueError(f"shp has {shp.size} values for {nnode} nodes")
+    return shp
+
+
 def jacobians(coor, dnat):
     """J(e, i, j) = dx_j / dxi_i (ebuja0): elements x ndim x ndim."""
     coor, dnat = block(coor), shared(dnat)
-    nel, nnode = _check(coor, dnat)
+    nel, nnode = block_sizes(coor, dnat)
     ndim = dnat.shape[0]
     jac = np.zeros((nel, ndim, ndim), order="F")
     _ebuja0(ref(nel), ref(ndim), ref(nnode), ptr(coor), ptr(dnat), ptr(jac))
@@ -92,7 +101,7 @@ def inverse_jacobians(coor, dnat):
     """(inverse Jacobians, determinants) of the block (ebujac);
     inverse(e, i, j) = dxi_j / dx_i, det 0 for a singular element."""
     coor, dnat = block(coor), shared(dnat)
-    nel, nnode = _check(coor, dnat)
+    nel, nnode = block_sizes(coor, dnat)
     ndim = dnat.shape[0]
     jac = np.zeros((nel, ndim, ndim), order="F")
     det = np.zeros(nel)
@@ -104,7 +113,7 @@ def global_derivatives(coor, dnat, nfun=None):
     """(dglob, inverse Jacobians, det) by ebudnx: dglob elements x ndim x
     nfun holds dN_k/dx_i; nfun may exceed the nodes (extra functions)."""
     coor, dnat = block(coor), shared(dnat)
-    nel, nnode = _check(coor, dnat)
+    nel, nnode = block_sizes(coor, dnat)
     ndim = dnat.shape[0]
     nfun = dnat.shape[1] if nfun is None else int(nfun)
     if nfun > dnat.shape[1]:
@@ -120,10 +129,8 @@ def global_derivatives(coor, dnat, nfun=None):
 def positions(coor, shp):
     """Global position of the point in every element (ebux): elements x 3."""
     coor = block(coor)
-    shp = np.ascontiguousarray(shp, dtype=np.float64).ravel()
     nel, _, nnode = coor.shape
-    if shp.size < nnode:
-        raise ValueError(f"shp has {shp.size} values for {nnode} nodes")
+    shp = point_values(shp, nnode)
     pos = np.zeros((nel, 3), order="F")
     _ebux(ref(nel), ref(nnode), ptr(coor), ptr(shp), ptr(pos))
     return pos

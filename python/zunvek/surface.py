@@ -9,7 +9,7 @@ import ctypes
 import numpy as np
 
 from ._library import c_double_p, c_int_p, declare
-from .mapping import block, ptr, ref, shared
+from .mapping import block, block_sizes, point_values, ptr, ref, shared
 
 _geom = (c_int_p, c_int_p, c_int_p, c_double_p, c_double_p)
 _ebicno = declare("ebicno", None, *_geom, c_double_p)
@@ -25,9 +25,7 @@ _ebib3r = declare("ebib3r", None, c_int_p, c_int_p, c_double_p, c_double_p,
 
 def _args(coor, dnat):
     coor, dnat = block(coor), shared(dnat, rows=2)
-    nel, _, nnode = coor.shape
-    if dnat.shape[1] < nnode:
-        raise ValueError(f"dnat has {dnat.shape[1]} columns for {nnode} nodes")
+    nel, nnode = block_sizes(coor, dnat)
     return coor, dnat, (ref(nel), ref(dnat.shape[0]), ref(nnode), ptr(coor), ptr(dnat))
 
 
@@ -117,10 +115,8 @@ def in_plane_components(vglob, frame):
 def unit_vectors(vglob, shp):
     """Interpolated unit vectors (ebib3r): (vunit elements x 3, lengths)."""
     vglob = block(vglob)
-    shp = np.ascontiguousarray(shp, dtype=np.float64).ravel()
     nel, _, nnode = vglob.shape
-    if shp.size < nnode:
-        raise ValueError(f"shp has {shp.size} values for {nnode} nodes")
+    shp = point_values(shp, nnode)
     vunit = np.zeros((nel, 3), order="F")
     vlen = np.zeros(nel)
     _ebib3r(ref(nel), ref(nnode), ptr(vglob), ptr(shp), ptr(vunit), ptr(vlen))
