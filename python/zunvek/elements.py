@@ -188,20 +188,22 @@ class Element:
             if c.run(option, iface, ncol, ldres, 0, x, report) == ABORT:
                 raise ZunvekError(self.name, report.message, report.value,
                                   f"option {option}, iface {iface}")
-            if ldres == 1:
-                out[n, 0] = c.res[:count]
-            else:
-                out[n] = c.res[: ldres * count].reshape(count, ldres).T[:rows]
+            out[n] = c.res[: ldres * count].reshape(count, ldres).T[:rows]
         return out, single
+
+    def _values(self, option, xi, iface, ncol, ldres, count):
+        """One value per function (options 1, 4, 7): count values at one
+        point, points x count for an array of points."""
+        out, single = self._evaluate(option, xi, iface, ncol, 1, ldres, count)
+        out = out[:, 0, :]
+        return out[0] if single else out
 
     def shape(self, xi, ncol=None):
         """Shape functions (option 1) at one point (-> functions) or an array
         of points (-> points x functions). ``ncol`` adds the extra functions
         of ebqu4, ebwe6 and ebhe8."""
         ncol = self._ncol(ncol)
-        out, single = self._evaluate(OPTION_SHAPE, xi, 0, ncol, 1, 1, ncol)
-        out = out[:, 0, :]
-        return out[0] if single else out
+        return self._values(OPTION_SHAPE, xi, 0, ncol, 1, ncol)
 
     def derivatives(self, xi, ncol=None):
         """Natural derivatives (option 2): dim x functions at one point,
@@ -216,18 +218,14 @@ class Element:
         count = self.info.lower
         if count is None:
             raise ZunvekError(self.name, "no lower-order functions")
-        out, single = self._evaluate(OPTION_LOWER, xi, 0, self.nnodes, 1, 1, count)
-        out = out[:, 0, :]
-        return out[0] if single else out
+        return self._values(OPTION_LOWER, xi, 0, self.nnodes, 1, count)
 
     def extrapolation(self, xi):
         """Gauss-point interpolation functions (option 4; ebwe15, ebhe20)."""
         count = self.info.extrap
         if not count:
             raise ZunvekError(self.name, "no Gauss-point interpolation")
-        out, single = self._evaluate(OPTION_EXTRAP, xi, 0, self.nnodes, 1, 1, count)
-        out = out[:, 0, :]
-        return out[0] if single else out
+        return self._values(OPTION_EXTRAP, xi, 0, self.nnodes, 1, count)
 
     def _ncol(self, ncol):
         if ncol is None:
@@ -288,7 +286,7 @@ class Side:
     def __init__(self, element, iface):
         self.element = element
         self.iface = iface
-        self.dim = 2 if iface > 0 else 1
+        self.dim = len_of(element, iface)
 
     def __repr__(self):
         kind = "face" if self.iface > 0 else "edge"
@@ -298,10 +296,7 @@ class Side:
         """Element-wide values (points x element nodes), nonzero only in the
         columns of this side's nodes."""
         e = self.element
-        out, single = e._evaluate(OPTION_SHAPE, xi, self.iface, e.nnodes, 1,
-                                  e.dim, e.nnodes)
-        out = out[:, 0, :]
-        return out[0] if single else out
+        return e._values(OPTION_SHAPE, xi, self.iface, e.nnodes, e.dim, e.nnodes)
 
     def derivatives(self, xi):
         """Derivatives in the side's own coordinates: side dim x element
