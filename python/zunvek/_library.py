@@ -135,3 +135,17 @@ def declare(name, restype, *argtypes):
     routine.restype = restype
     routine.argtypes = list(argtypes)
     return routine
+
+
+# The arguments of a declared routine: NumPy arrays by their data, integers
+# by address.
+def ptr(a):
+    return a.ctypes.data_as(c_double_p)
+
+
+def iptr(a):
+    return a.ctypes.data_as(c_int_p)
+
+
+def ref(n):
+    return ctypes.byref(ctypes.c_int(int(n)))

@@ -5,8 +5,7 @@ import ctypes
 
 import numpy as np
 
-from ._library import ZunvekError, c_double_p, c_int_p, declare
-from .mapping import ptr, ref
+from ._library import ZunvekError, c_double_p, c_int_p, declare, iptr, ptr, ref
 
 _ebcstd = declare("ebcstd", ctypes.c_int, c_int_p, c_double_p, c_double_p)
 _ebkiwi = declare("ebkiwi", ctypes.c_int, c_int_p, c_int_p, c_int_p, c_double_p,
@@ -67,10 +66,10 @@ def constraint_equations(points, weights=None, release=None, pattern=0):
     neqs = np.zeros(2 * nset, np.int32)
     ceq = np.zeros((nset, 6, npt, 6), order="F")  # row i + nset(6p + j)
     ierr = ctypes.c_int(0)
-    status = _ebkiwi(ref(nset), ref(npt), irel.ctypes.data_as(c_int_p), ptr(lib_xpt),
+    status = _ebkiwi(ref(nset), ref(npt), iptr(irel), ptr(lib_xpt),
                      ptr(wpt), *(ptr(w) for w in work),
                      ipat.ctypes.data_as(ctypes.POINTER(ctypes.c_int64)),
-                     ctypes.byref(neqt), neqs.ctypes.data_as(c_int_p), ptr(ceq),
+                     ctypes.byref(neqt), iptr(neqs), ptr(ceq),
                      ctypes.byref(ierr))
     if status != 0:
         raise ZunvekError("ebkiwi", "the fit of a set failed", ierr.value)

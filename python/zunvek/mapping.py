@@ -9,13 +9,10 @@ arrays as they are (index them as usual). Degenerate elements are outcomes,
 not errors: a zero determinant and a zero inverse.
 """
 
-import ctypes
-
 import numpy as np
 
-from ._library import c_double_p, c_int_p, declare
+from ._library import c_double_p, c_int_p, declare, ptr, ref
 
-_i = ctypes.c_int
 _ebuja0 = declare("ebuja0", None, c_int_p, c_int_p, c_int_p, c_double_p, c_double_p,
                   c_double_p)
 _ebuinj = declare("ebuinj", None, c_int_p, c_int_p, c_double_p, c_double_p)
@@ -24,14 +21,6 @@ _ebujac = declare("ebujac", None, c_int_p, c_int_p, c_int_p, c_double_p, c_doubl
 _ebudnx = declare("ebudnx", None, c_int_p, c_int_p, c_int_p, c_int_p, c_double_p,
                   c_double_p, c_double_p, c_double_p, c_double_p)
 _ebux = declare("ebux", None, c_int_p, c_int_p, c_double_p, c_double_p, c_double_p)
-
-
-def ptr(a):
-    return a.ctypes.data_as(c_double_p)
-
-
-def ref(n):
-    return ctypes.byref(_i(int(n)))
 
 
 def block(coor):

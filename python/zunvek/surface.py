@@ -4,12 +4,10 @@ elements x 3 x nodes, frames elements x 3 x 3 with the tangents or in-plane
 axes in columns 0 and 1 and the normal in column 2). Degenerate elements
 give zero vectors and flags, never exceptions."""
 
-import ctypes
-
 import numpy as np
 
-from ._library import c_double_p, c_int_p, declare
-from .mapping import block, block_sizes, point_values, ptr, ref, shared
+from ._library import c_double_p, c_int_p, declare, iptr, ptr, ref
+from .mapping import block, block_sizes, point_values, shared
 
 _geom = (c_int_p, c_int_p, c_int_p, c_double_p, c_double_p)
 _ebicno = declare("ebicno", None, *_geom, c_double_p)
@@ -36,10 +34,6 @@ def _flags(flags, nel):
     if f.size != nel:
         raise ValueError(f"flags has {f.size} entries for {nel} elements")
     return f
-
-
-def _iptr(a):
-    return a.ctypes.data_as(c_int_p)
 
 
 def normals(coor, dnat):
@@ -72,7 +66,7 @@ def flagged_normals(coor, dnat, flags=None):
     coor, dnat, a = _args(coor, dnat)
     f = _flags(flags, coor.shape[0])
     frame = np.zeros((coor.shape[0], 3, 3), order="F")
-    _ebitno(*a, _iptr(f), ptr(frame))
+    _ebitno(*a, iptr(f), ptr(frame))
     return frame, f
 
 
@@ -81,7 +75,7 @@ def flagged_frames(coor, dnat):
     coor, dnat, a = _args(coor, dnat)
     f = np.zeros(coor.shape[0], dtype=np.int32)
     frame = np.zeros((coor.shape[0], 3, 3), order="F")
-    _ebitrf(*a, _iptr(f), ptr(frame))
+    _ebitrf(*a, iptr(f), ptr(frame))
     return frame, f
 
 
@@ -95,7 +89,7 @@ def transport_frames(coor, dnat, fref, flags=None):
         raise ValueError(f"fref must be {nel} x 3 x 3, got {fref.shape}")
     f = _flags(flags, nel)
     frame = np.zeros((nel, 3, 3), order="F")
-    _ebitri(*a, _iptr(f), ptr(fref), ptr(frame))
+    _ebitri(*a, iptr(f), ptr(fref), ptr(frame))
     return frame, f
 
 
