@@ -5,7 +5,7 @@ import numpy as np
 
 from .elements import element
 from .mapping import global_derivatives, positions
-from .node_orders import VTK
+from .node_orders import VTK, to_library
 from .quadrature import exactness_degree
 from .surface import flagged_normals
 
@@ -68,7 +68,7 @@ def mesh_properties(path_or_mesh):
             result["not measured"][block.type] = \
                 result["not measured"].get(block.type, 0) + len(block.data)
             continue
-        library = block.data[:, list(VTK[name].order)]
+        library = to_library(name, block.data, VTK)
         coor = points[library].transpose(0, 2, 1)  # elements x 3 x nodes
         size, moments, lo, hi, flagged, rule = measure_block(name, coor)
         entry = result["types"].setdefault(name, {

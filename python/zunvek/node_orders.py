@@ -109,13 +109,15 @@ def to_basix(cell, xi):
 
 
 def to_library(name, row, table=GMSH):
-    """A connectivity row in the other numbering, in the library's."""
-    return np.asarray(row)[list(table[name].order)]
+    """A connectivity row (or a block of rows, cells x nodes) in the other
+    numbering, in the library's."""
+    return np.asarray(row)[..., list(table[name].order)]
 
 
 def from_library(name, row, table=GMSH):
-    """A connectivity row in the library's numbering, in the other's."""
+    """A connectivity row (or a block of rows) in the library's numbering,
+    in the other's."""
     row = np.asarray(row)
     out = np.empty_like(row)
-    out[list(table[name].order)] = row
+    out[..., list(table[name].order)] = row
     return out
