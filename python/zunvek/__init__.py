@@ -25,11 +25,11 @@ from .surface import (flagged_frames, flagged_normals, frames, in_plane_componen
 from . import node_orders, quadrature
 
 
-def mesh_properties(path, **options):
-    """Volumes, areas and Jacobian quality of a mesh file meshio reads (see
-    zunvek.mesh.mesh_properties); needs meshio."""
+def mesh_properties(path_or_mesh):
+    """Volumes, areas and Jacobian quality of a mesh file meshio reads, or of
+    a meshio.Mesh (see zunvek.mesh.mesh_properties); needs meshio."""
     from .mesh import mesh_properties as measure
-    return measure(path, **options)
+    return measure(path_or_mesh)
 
 
 __all__ = [
