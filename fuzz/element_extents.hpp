@@ -17,18 +17,15 @@ namespace zunvek::fuzz {
 enum class Shape { kBar, kSurface, kSolid };
 
 struct ElementInfo {
-  const catalogue::Element *element;  // name, routine, dimension, nodes
+  const catalogue::Element *element;  // name, routine, dimension, nodes, faces, edges
   Shape shape;
-  bool quadratic;
   // Options the routine answers, bit k for option k.
   unsigned options;
-  // Surfaces and solids: edges and the largest node number in each row of
-  // the edge table.
-  int edges;
+  // Surfaces and solids: the largest node number in each row of the edge
+  // table.
   int edge_max[12];
-  // Solids: faces, the face-table row length, each face's node count (its
+  // Solids: the face-table row length, each face's node count (its
   // routine's nodes) and the largest node number in its row.
-  int faces;
   int face_row;
   int face_nodes[6];
   int face_max[6];
@@ -49,6 +46,10 @@ struct ElementInfo {
   // Options 1 and 2 on the element zero ldres*ncol entries at the apex
   // (ebpy13).
   bool zeroes_at_apex = false;
+
+  int edges() const { return element->edges; }
+  int faces() const { return element->faces; }
+  bool quadratic() const { return element->linear != element->routine; }
 };
 
 inline std::size_t count_of(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
@@ -92,13 +93,13 @@ inline Extent surface_extent(const ElementInfo &e, int iopt, int iface, int ncol
   Extent x;
   if (!answers(e, iopt)) return x;
   const bool edge = iface < 0;
-  const bool edge_in_table = edge && iface >= -e.edges;
+  const bool edge_in_table = edge && iface >= -e.edges();
   const std::size_t z = zeroed(ldres, ncol);
   auto on_edge = [&]() -> std::size_t {
     if (!edge_in_table) return 0;
     return std::max(z, written(1, e.edge_max[-iface - 1], ldres));
   };
-  const bool is_quad = e.edges == 4;
+  const bool is_quad = e.edges() == 4;
   switch (iopt) {
     case EBOPT_SHAPE:
       x.doubles = edge ? on_edge() : written(1, e.columns(ncol), ldres);
@@ -115,7 +116,7 @@ inline Extent surface_extent(const ElementInfo &e, int iopt, int iface, int ncol
     case EBOPT_LOWER:
       if (!is_quad) {
         // ebtr3: the constant 1.0; ebtr6: ebtr3's three values.
-        x.doubles = e.quadratic ? 3 : 1;
+        x.doubles = e.quadratic() ? 3 : 1;
       } else if (e.linear != nullptr) {
         // ebqu8: ebqu4's option 1 at leading dimension 1, extras included.
         x.doubles = static_cast<std::size_t>(e.linear->columns(ncol));
@@ -172,7 +173,7 @@ inline Extent solid_extent(const ElementInfo &e, int iopt, int iface, int ncol,
       d = written(1, e.extrap_columns, ldres);
       break;
     case EBOPT_FACES:
-      if (ldres == 2) x.ints = static_cast<std::size_t>(e.faces * e.face_row);
+      if (ldres == 2) x.ints = static_cast<std::size_t>(e.faces() * e.face_row);
       break;
     case EBOPT_FLAGS:
       x.ints = e.flag_ints < 0 ? count_of(ncol) : static_cast<std::size_t>(e.flag_ints);

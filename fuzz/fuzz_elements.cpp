@@ -44,49 +44,45 @@ constexpr unsigned kSolidOptionsExtrap = bits({1, 2, 3, 4, 5, 6, 7});
 
 // Edge and face rows reduced to what sizes a result: the largest node
 // number in each row.
-const ElementInfo kBar2{&catalogue::entry("ebba2"), Shape::kBar, false, kBar2Options,
-                        0, {}, 0, 0, {}, {}, nodes_only<2>, 0, 0, nullptr};
-const ElementInfo kBar3{&catalogue::entry("ebba3"), Shape::kBar, true, kBar3Options,
-                        0, {}, 0, 0, {}, {}, nodes_only<3>, 0, 0, nullptr};
-const ElementInfo kTri3{&catalogue::entry("ebtr3"), Shape::kSurface, false, kSurfaceOptions,
-                        3, {2, 3, 3}, 0, 0, {}, {}, nodes_only<3>, -1, 0, nullptr};
-const ElementInfo kTri6{&catalogue::entry("ebtr6"), Shape::kSurface, true, kSurfaceOptions,
-                        3, {4, 5, 6}, 0, 0, {}, {}, nodes_only<6>, 6, 0, &kTri3};
-const ElementInfo kQuad4{&catalogue::entry("ebqu4"), Shape::kSurface, false, kSurfaceOptions,
-                         4, {2, 3, 4, 4}, 0, 0, {}, {}, quad4_columns, -1, 0, nullptr};
-const ElementInfo kQuad8{&catalogue::entry("ebqu8"), Shape::kSurface, true, kSurfaceOptions,
-                         4, {5, 6, 7, 8}, 0, 0, {}, {}, nodes_only<8>, 8, 0, &kQuad4};
-const ElementInfo kQuad9{&catalogue::entry("ebqu9"), Shape::kSurface, true, kSurfaceOptions,
-                         4, {3, 5, 7, 8}, 0, 0, {}, {}, nodes_only<9>, 9, 0, nullptr};
-const ElementInfo kTet4{&catalogue::entry("ebte4"), Shape::kSolid, false, kSolidOptions,
-                        6, {2, 3, 3, 4, 4, 4}, 4, 3, {3, 3, 3, 3}, {3, 4, 4, 4},
-                        nodes_only<4>, -1, 0, nullptr, true, true};
-const ElementInfo kTet10{&catalogue::entry("ebte10"), Shape::kSolid, true, kSolidOptions,
-                         6, {5, 6, 7, 8, 9, 10}, 4, 6, {6, 6, 6, 6}, {7, 9, 10, 10},
-                         nodes_only<10>, 10, 0, &kTet4};
-const ElementInfo kWedge6{&catalogue::entry("ebwe6"), Shape::kSolid, false, kSolidOptions,
-                          9, {2, 3, 3, 4, 5, 6, 5, 6, 6}, 5, 4, {3, 4, 4, 4, 3},
-                          {3, 5, 6, 6, 6}, wedge6_columns, -1, 0, nullptr};
-const ElementInfo kWedge15{&catalogue::entry("ebwe15"), Shape::kSolid, true,
-                           kSolidOptionsExtrap, 9, {7, 8, 9, 10, 11, 12, 13, 14, 15}, 5,
-                           8, {6, 8, 8, 8, 6}, {9, 13, 14, 15, 15}, nodes_only<15>, 15,
-                           6, &kWedge6};
-const ElementInfo kPyramid5{&catalogue::entry("ebpy5"), Shape::kSolid, false, kSolidOptions,
-                            8, {2, 3, 4, 4, 5, 5, 5, 5}, 5, 4, {4, 3, 3, 3, 3},
-                            {4, 5, 5, 5, 5}, nodes_only<5>, -1, 0, nullptr, true};
-const ElementInfo kPyramid13{&catalogue::entry("ebpy13"), Shape::kSolid, true, kSolidOptions,
-                             8, {6, 7, 8, 9, 10, 11, 12, 13}, 5, 8, {8, 6, 6, 6, 6},
-                             {9, 11, 12, 13, 13}, nodes_only<13>, -1, 0, &kPyramid5,
-                             false, false, true};
-const ElementInfo kHex8{&catalogue::entry("ebhe8"), Shape::kSolid, false, kSolidOptions,
-                        12, {2, 3, 4, 4, 5, 6, 7, 8, 6, 7, 8, 8}, 6, 4,
-                        {4, 4, 4, 4, 4, 4}, {4, 6, 7, 8, 8, 8}, hex8_columns, -1, 0,
-                        nullptr};
-const ElementInfo kHex20{&catalogue::entry("ebhe20"), Shape::kSolid, true,
-                         kSolidOptionsExtrap, 12,
-                         {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 6, 8,
-                         {8, 8, 8, 8, 8, 8}, {12, 17, 18, 19, 20, 20}, nodes_only<20>, 20,
-                         8, &kHex8};
+const ElementInfo kBar2{&catalogue::entry("ebba2"), Shape::kBar, kBar2Options, {}, 0, {}, {},
+                        nodes_only<2>, 0, 0, nullptr};
+const ElementInfo kBar3{&catalogue::entry("ebba3"), Shape::kBar, kBar3Options, {}, 0, {}, {},
+                        nodes_only<3>, 0, 0, nullptr};
+const ElementInfo kTri3{&catalogue::entry("ebtr3"), Shape::kSurface, kSurfaceOptions, {2, 3, 3},
+                        0, {}, {}, nodes_only<3>, -1, 0, nullptr};
+const ElementInfo kTri6{&catalogue::entry("ebtr6"), Shape::kSurface, kSurfaceOptions, {4, 5, 6},
+                        0, {}, {}, nodes_only<6>, 6, 0, &kTri3};
+const ElementInfo kQuad4{&catalogue::entry("ebqu4"), Shape::kSurface, kSurfaceOptions,
+                         {2, 3, 4, 4}, 0, {}, {}, quad4_columns, -1, 0, nullptr};
+const ElementInfo kQuad8{&catalogue::entry("ebqu8"), Shape::kSurface, kSurfaceOptions,
+                         {5, 6, 7, 8}, 0, {}, {}, nodes_only<8>, 8, 0, &kQuad4};
+const ElementInfo kQuad9{&catalogue::entry("ebqu9"), Shape::kSurface, kSurfaceOptions,
+                         {3, 5, 7, 8}, 0, {}, {}, nodes_only<9>, 9, 0, nullptr};
+const ElementInfo kTet4{&catalogue::entry("ebte4"), Shape::kSolid, kSolidOptions,
+                        {2, 3, 3, 4, 4, 4}, 3, {3, 3, 3, 3}, {3, 4, 4, 4}, nodes_only<4>, -1, 0,
+                        nullptr, true, true};
+const ElementInfo kTet10{&catalogue::entry("ebte10"), Shape::kSolid, kSolidOptions,
+                         {5, 6, 7, 8, 9, 10}, 6, {6, 6, 6, 6}, {7, 9, 10, 10}, nodes_only<10>,
+                         10, 0, &kTet4};
+const ElementInfo kWedge6{&catalogue::entry("ebwe6"), Shape::kSolid, kSolidOptions,
+                          {2, 3, 3, 4, 5, 6, 5, 6, 6}, 4, {3, 4, 4, 4, 3}, {3, 5, 6, 6, 6},
+                          wedge6_columns, -1, 0, nullptr};
+const ElementInfo kWedge15{&catalogue::entry("ebwe15"), Shape::kSolid, kSolidOptionsExtrap,
+                           {7, 8, 9, 10, 11, 12, 13, 14, 15}, 8, {6, 8, 8, 8, 6},
+                           {9, 13, 14, 15, 15}, nodes_only<15>, 15, 6, &kWedge6};
+const ElementInfo kPyramid5{&catalogue::entry("ebpy5"), Shape::kSolid, kSolidOptions,
+                            {2, 3, 4, 4, 5, 5, 5, 5}, 4, {4, 3, 3, 3, 3}, {4, 5, 5, 5, 5},
+                            nodes_only<5>, -1, 0, nullptr, true};
+const ElementInfo kPyramid13{&catalogue::entry("ebpy13"), Shape::kSolid, kSolidOptions,
+                             {6, 7, 8, 9, 10, 11, 12, 13}, 8, {8, 6, 6, 6, 6},
+                             {9, 11, 12, 13, 13}, nodes_only<13>, -1, 0, &kPyramid5, false,
+                             false, true};
+const ElementInfo kHex8{&catalogue::entry("ebhe8"), Shape::kSolid, kSolidOptions,
+                        {2, 3, 4, 4, 5, 6, 7, 8, 6, 7, 8, 8}, 4, {4, 4, 4, 4, 4, 4},
+                        {4, 6, 7, 8, 8, 8}, hex8_columns, -1, 0, nullptr};
+const ElementInfo kHex20{&catalogue::entry("ebhe20"), Shape::kSolid, kSolidOptionsExtrap,
+                         {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 8, {8, 8, 8, 8, 8, 8},
+                         {12, 17, 18, 19, 20, 20}, nodes_only<20>, 20, 8, &kHex8};
 
 const ElementInfo *const kElements[] = {
     &kBar2, &kBar3, &kTri3, &kTri6, &kQuad4, &kQuad8, &kQuad9,
@@ -202,11 +198,11 @@ Outcome call(const ElementInfo &e, const Arguments &a) {
   // way nothing is written.
   int selector = a.iface;
   bool stops_at_selector = false;
-  if (e.shape == Shape::kSolid && (a.iface < -e.edges || a.iface > e.faces)) {
+  if (e.shape == Shape::kSolid && (a.iface < -e.edges() || a.iface > e.faces())) {
     const Answer first = a.answer(0);
     if (first.correction) selector = *first.correction;
     stops_at_selector =
-        first.result == 1 || selector < -e.edges || selector > e.faces;
+        first.result == 1 || selector < -e.edges() || selector > e.faces();
   }
   Extent extent;
   if (!stops_at_selector) {

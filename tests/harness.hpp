@@ -102,4 +102,15 @@ inline bool same_bits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Element e (0-based) of a block array of nel elements, whose entries of
+// one element stand nel apart, as an array of its own.
+template <typename T>
+std::vector<T> element_of(const std::vector<T> &block, int nel, int e) {
+  std::vector<T> out;
+  for (std::size_t q = static_cast<std::size_t>(e); q < block.size();
+       q += static_cast<std::size_t>(nel))
+    out.push_back(block[q]);
+  return out;
+}
+
 }  // namespace zunvek::testing

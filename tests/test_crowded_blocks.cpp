@@ -44,16 +44,6 @@ int mismatches(const std::vector<T> &block, int nel, int e, const std::vector<T>
   return differing;
 }
 
-// Element e of a block array of nel elements, as a block of one.
-template <typename T>
-std::vector<T> element_of(const std::vector<T> &block, int nel, int e) {
-  std::vector<T> out;
-  for (std::size_t q = static_cast<std::size_t>(e); q < block.size();
-       q += static_cast<std::size_t>(nel))
-    out.push_back(block[q]);
-  return out;
-}
-
 TEST(CrowdedBlocks, MappingGivesEveryElementItsBitsAlone) {
   std::mt19937 random(2024);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);

@@ -55,14 +55,6 @@ double at(const std::vector<double> &block, int nel, int e, int q) {
   return block[static_cast<std::size_t>(e) + static_cast<std::size_t>(q) * nel];
 }
 
-// Element e of a block array as an array of its own.
-std::vector<double> element_of(const std::vector<double> &block, int nel, int e) {
-  std::vector<double> out;
-  for (std::size_t q = static_cast<std::size_t>(e); q < block.size(); q += nel)
-    out.push_back(block[q]);
-  return out;
-}
-
 bool all_plus_zero(const std::vector<double> &v) {
   for (double x : v)
     if (!same_bits(x, 0.0)) return false;
