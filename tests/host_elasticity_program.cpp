@@ -37,6 +37,13 @@ std::string scratch(const std::string &name) {
   return std::string(ELASTICITY_SCRATCH) + "/" + name;
 }
 
+std::string contents(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 TEST(ElasticityProgram, DefaultLevelsConvergeAndEveryCheckHolds) {
   const auto run = run_elasticity("--refine 3");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -143,17 +150,15 @@ TEST(ElasticityProgram, OutputHoldsTheFinestLevelsFields) {
   std::remove(out.c_str());
   const auto run = run_elasticity("--refine 2 --type ebhe20 --output " + out);
   ASSERT_EQ(run.status, 0) << run.output;
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text = contents(out);
   // Level 2 of the 20-node hexahedra: 64 cells of VTK's type 25, all 20
   // nodes each.
-  EXPECT_NE(text.str().find("NumberOfCells=\"64\""), std::string::npos);
-  EXPECT_NE(text.str().find("Name=\"types\" format=\"ascii\">\n25\n"), std::string::npos);
-  EXPECT_NE(text.str().find("Name=\"offsets\" format=\"ascii\">\n20\n40\n"), std::string::npos);
+  EXPECT_NE(text.find("NumberOfCells=\"64\""), std::string::npos);
+  EXPECT_NE(text.find("Name=\"types\" format=\"ascii\">\n25\n"), std::string::npos);
+  EXPECT_NE(text.find("Name=\"offsets\" format=\"ascii\">\n20\n40\n"), std::string::npos);
   for (const char *field : {"displacement_open", "displacement_closed", "stress_open", "stress_closed"})
-    EXPECT_NE(text.str().find(std::string("Name=\"") + field + "\""), std::string::npos) << field;
-  EXPECT_EQ(text.str().substr(text.str().size() - 11), "</VTKFile>\n");
+    EXPECT_NE(text.find(std::string("Name=\"") + field + "\""), std::string::npos) << field;
+  EXPECT_EQ(text.substr(text.size() - 11), "</VTKFile>\n");
 }
 
 #if ZUNVEK_HAVE_GMSH
@@ -162,10 +167,7 @@ TEST(ElasticityProgram, OutputForGmshHoldsTheMeshAndFourViews) {
   std::remove(out.c_str());
   const auto run = run_elasticity("--refine 1 --type ebwe15 --output " + out);
   ASSERT_EQ(run.status, 0) << run.output;
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string s = text.str();
+  const std::string s = contents(out);
   EXPECT_NE(s.find("$Elements"), std::string::npos);
   std::size_t node_views = 0, element_views = 0;
   for (std::size_t at = 0; (at = s.find("$NodeData\n", at)) != std::string::npos; ++at) ++node_views;

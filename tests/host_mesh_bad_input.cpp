@@ -179,6 +179,15 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
   }
 
   const std::string t41 = kTetrahedron41, t22 = kTetrahedron22;
+  // A binary $Entities of one volume, tag 2, before the nodes of volume 1.
+  std::string volume2 = "$Entities\n";
+  for (const std::uint64_t count : {0, 0, 0, 1}) volume2 += bytes_of(count);
+  volume2 += bytes_of(std::int32_t{2});
+  for (int k = 0; k < 6; ++k) volume2 += bytes_of(0.0);
+  volume2 += bytes_of(std::uint64_t{0}) + bytes_of(std::uint64_t{0}) + "\n$EndEntities\n$Nodes\n";
+  const std::string unknown_volume = with(binary41().bytes, "$Nodes\n", volume2);
+  // The nodes' entity tag follows four size_t and the entity dimension.
+  const std::size_t unknown_volume_at = unknown_volume.find("\n$Nodes\n") + 8 + 4 * 8 + 4;
   const std::string endless(1 << 20, 'x');
   const struct {
     const char *name;
@@ -260,6 +269,9 @@ TEST_F(BadInput, EveryBadFileIsExitStatus2AndOneLineNamingTheFileAndTheProblem) 
            ": the number of elements in a block 1000000000000 is more than the " +
            std::to_string(binary41().bytes.size() - binary41(1, 1000000000000).at - 8) +
            " bytes left in the file can hold"},
+      {"binary_unknown_entity.msh", unknown_volume,
+       "byte " + std::to_string(unknown_volume_at) +
+           ": entity 1 of dimension 3 is not in $Entities"},
       {"binary_byte_order.msh", binary41(1, 1, 0x01000000).bytes,
        "byte 20: the file was written with the other byte order, which this host does not read"},
       {"binary_data.msh", binary41().bytes + "$ElementData\n0\n0\n3\n0\n1\n1\n",

@@ -20,8 +20,7 @@ void over_points(const Problem &problem, const std::vector<double> &u, Visit vis
     const ElementType &type = *block.type;
     const std::vector<PointData> points = mesh_properties::rule_points(type);
     const int nnode = type.nodes, ndim = 3;
-    std::vector<std::size_t> elements(block.size());
-    for (std::size_t e = 0; e < elements.size(); ++e) elements[e] = e;
+    const std::vector<std::size_t> elements = mesh_properties::all_elements(block);
     for (std::size_t first = 0; first < elements.size(); first += kBlockSize) {
       const std::size_t n = std::min(kBlockSize, elements.size() - first);
       const int nel = static_cast<int>(n);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "json_string.hpp"
+
 namespace elasticity {
 namespace {
 
@@ -13,7 +15,8 @@ std::string format(const char *f, double v) {
   return buffer;
 }
 
-// JSON numbers: shortest round trip; null for what is not a number.
+// JSON numbers: 17 significant digits, which read back as the same
+// double; null for what is not a number.
 std::string number(double v) {
   if (!std::isfinite(v)) return "null";
   char buffer[32];
@@ -21,20 +24,7 @@ std::string number(double v) {
   return buffer;
 }
 
-std::string quoted(const std::string &s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) {
-      char u[8];
-      std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
-      out += u;
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
+using mesh_properties::json_string;
 
 std::string order_text(const std::optional<double> &o) {
   return o ? format("%.2f", *o) : std::string("-");
@@ -113,12 +103,12 @@ void print_json(std::ostream &out, const Study &study) {
       << "  \"inner_radius\": " << number(c.inner) << ",\n"
       << "  \"outer_radius\": " << number(c.outer) << ",\n"
       << "  \"height\": " << number(c.height) << ",\n"
-      << "  \"solver\": " << quoted(study.solver) << ",\n"
+      << "  \"solver\": " << json_string(study.solver) << ",\n"
       << "  \"cases\": [";
   for (std::size_t i = 0; i < study.cases.size(); ++i) {
     const CaseResult &r = study.cases[i];
-    out << (i ? "," : "") << "\n    {\"load\": " << quoted(load_name(r.load))
-        << ", \"type\": " << quoted(r.type->name) << ", \"source\": " << quoted(r.source)
+    out << (i ? "," : "") << "\n    {\"load\": " << json_string(load_name(r.load))
+        << ", \"type\": " << json_string(r.type->name) << ", \"source\": " << json_string(r.source)
         << ",\n     \"l2_order\": " << number(r.l2_order.value_or(NAN))
         << ", \"energy_order\": " << number(r.energy_order.value_or(NAN)) << ",\n     \"levels\": [";
     for (std::size_t k = 0; k < r.levels.size(); ++k) {
@@ -140,7 +130,7 @@ void print_json(std::ostream &out, const Study &study) {
   }
   out << "\n  ],\n  \"checks\": [";
   for (std::size_t i = 0; i < study.checks.size(); ++i)
-    out << (i ? "," : "") << "\n    {\"what\": " << quoted(study.checks[i].what)
+    out << (i ? "," : "") << "\n    {\"what\": " << json_string(study.checks[i].what)
         << ", \"ok\": " << (study.checks[i].ok ? "true" : "false") << "}";
   out << "\n  ]\n}\n";
 }

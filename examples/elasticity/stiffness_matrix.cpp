@@ -88,8 +88,7 @@ std::size_t add_elements(const Problem &problem, std::size_t block_size, BlockMa
   for (const ElementBlock &block : problem.mesh.blocks) {
     StiffnessKernel kernel(*block.type, problem.material);
     const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
-    std::vector<std::size_t> elements(block.size());
-    for (std::size_t e = 0; e < elements.size(); ++e) elements[e] = e;
+    const std::vector<std::size_t> elements = mesh_properties::all_elements(block);
     for (std::size_t first = 0; first < elements.size(); first += block_size) {
       const std::size_t n = std::min(block_size, elements.size() - first);
       mesh_properties::gather_block(problem.mesh.coords, block, &elements[first], n, coor);

@@ -2,6 +2,12 @@
 
 namespace mesh_properties {
 
+std::vector<std::size_t> all_elements(const ElementBlock &block) {
+  std::vector<std::size_t> out(block.size());
+  for (std::size_t e = 0; e < out.size(); ++e) out[e] = e;
+  return out;
+}
+
 void gather_block(const std::vector<double> &values, const ElementBlock &block,
                   const std::size_t *elements, std::size_t nel, std::vector<double> &out) {
   const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);

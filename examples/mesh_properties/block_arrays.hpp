@@ -10,6 +10,10 @@
 
 namespace mesh_properties {
 
+// The indices 0 .. size - 1 of every element of a block, for a gather of
+// them all.
+std::vector<std::size_t> all_elements(const ElementBlock &block);
+
 // values holds three numbers per node (coordinates, displacements, ...);
 // elements[0 .. nel-1] are indices into block. out is resized to
 // nel * 3 * nnode.

@@ -16,12 +16,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 int as_int(std::size_t n) { return static_cast<int>(n); }
 
-std::vector<std::size_t> all_elements(const ElementBlock &block) {
-  std::vector<std::size_t> out(block.size());
-  for (std::size_t e = 0; e < out.size(); ++e) out[e] = e;
-  return out;
-}
-
 double length3(const double *v, std::size_t stride) {
   return std::sqrt(v[0] * v[0] + v[stride] * v[stride] + v[2 * stride] * v[2 * stride]);
 }

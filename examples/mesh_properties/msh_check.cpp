@@ -320,7 +320,7 @@ class Checker {
       } else if (name == "Entities" && v41_) {
         once(entities_seen_, name);
         if (nodes_seen_) in_.fail("$Entities must come before $Nodes");
-        binary_ ? binary_entities() : entities();
+        entities();
       } else if (name == "Nodes") {
         once(nodes_seen_, name);
         if (binary_) {
@@ -396,24 +396,25 @@ class Checker {
     in_.expect_end("PhysicalNames");
   }
 
+  // $Entities reads alike in both encodings but for how each field is
+  // stored.
   void entities() {
     std::array<std::int64_t, 4> n{};
     for (int d = 0; d < 4; ++d)
-      n[static_cast<std::size_t>(d)] = in_.count("the number of entities", 5);
+      n[static_cast<std::size_t>(d)] = entry_count("the number of entities", 5, 4 + 24 + 8);
     for (int d = 0; d < 4; ++d) {
       TagSet &set = entities_[static_cast<std::size_t>(d)];
       for (std::int64_t i = 0; i < n[static_cast<std::size_t>(d)]; ++i) {
-        set.add(in_.tag("entity tag"));
-        for (int k = 0; k < (d == 0 ? 3 : 6); ++k)
-          in_.real(d == 0 ? "point coordinate" : "bounding box value");
-        const std::int64_t physicals = in_.count("the number of physical tags", 1);
+        set.add(whole("entity tag", 1, kMaxTag));
+        reals(d == 0 ? 3 : 6, d == 0 ? "point coordinate" : "bounding box value");
+        const std::int64_t physicals = entry_count("the number of physical tags", 1, 4);
         for (std::int64_t p = 0; p < physicals; ++p) {
-          if (in_.integer("physical tag", -kMaxTag, kMaxTag) == 0) in_.fail("physical tag 0");
+          if (whole("physical tag", -kMaxTag, kMaxTag) == 0) in_.fail("physical tag 0");
         }
         if (d == 0) continue;
-        const std::int64_t bounding = in_.count("the number of bounding entities", 1);
+        const std::int64_t bounding = entry_count("the number of bounding entities", 1, 4);
         for (std::int64_t b = 0; b < bounding; ++b) {
-          const std::int64_t t = in_.integer("bounding entity tag", -kMaxTag, kMaxTag);
+          const std::int64_t t = whole("bounding entity tag", -kMaxTag, kMaxTag);
           if (!entities_[static_cast<std::size_t>(d - 1)].has(t < 0 ? -t : t))
             in_.fail("bounding entity " + std::to_string(t) + " of dimension " +
                      std::to_string(d - 1) + " is not defined");
@@ -429,10 +430,26 @@ class Checker {
   // The entity of a block of nodes or elements: it must exist if the
   // file lists its entities.
   void block_entity(std::int64_t dim) {
-    const std::int64_t t = in_.tag("entity tag");
+    const std::int64_t t = whole("entity tag", 1, kMaxTag);
     if (entities_seen_ && !entities_[static_cast<std::size_t>(dim)].has(t))
       in_.fail("entity " + std::to_string(t) + " of dimension " + std::to_string(dim) +
                " is not in $Entities");
+  }
+
+  // Fields that both encodings share: an int (a token in text), a count
+  // of entries of `tokens` fields in text or `bytes` bytes in binary, and
+  // doubles.
+  std::int64_t whole(const char *what, std::int64_t lo, std::int64_t hi) {
+    return binary_ ? int_value(what, lo, hi) : in_.integer(what, lo, hi);
+  }
+  std::int64_t entry_count(const char *what, std::uint64_t tokens, std::uint64_t bytes) {
+    return binary_ ? size_count(what, bytes) : in_.count(what, tokens);
+  }
+  void reals(std::int64_t n, const char *what) {
+    if (binary_)
+      doubles(n, what);
+    else
+      for (std::int64_t i = 0; i < n; ++i) in_.real(what);
   }
 
   // The declared smallest and largest tag and count against those found.
@@ -682,41 +699,6 @@ class Checker {
       in_.fail("an element refers to node " + std::to_string(t) + ", which is not defined");
   }
 
-  void binary_entities() {
-    std::array<std::int64_t, 4> n{};
-    for (int d = 0; d < 4; ++d)
-      n[static_cast<std::size_t>(d)] = size_count("the number of entities", 4 + 24 + 8);
-    for (int d = 0; d < 4; ++d) {
-      TagSet &set = entities_[static_cast<std::size_t>(d)];
-      for (std::int64_t i = 0; i < n[static_cast<std::size_t>(d)]; ++i) {
-        set.add(int_value("entity tag", 1, kMaxTag));
-        doubles(d == 0 ? 3 : 6, d == 0 ? "point coordinate" : "bounding box value");
-        const std::int64_t physicals = size_count("the number of physical tags", 4);
-        for (std::int64_t p = 0; p < physicals; ++p)
-          if (int_value("physical tag", -kMaxTag, kMaxTag) == 0) in_.fail("physical tag 0");
-        if (d == 0) continue;
-        const std::int64_t bounding = size_count("the number of bounding entities", 4);
-        for (std::int64_t b = 0; b < bounding; ++b) {
-          const std::int64_t t = int_value("bounding entity tag", -kMaxTag, kMaxTag);
-          if (!entities_[static_cast<std::size_t>(d - 1)].has(t < 0 ? -t : t))
-            in_.fail("bounding entity " + std::to_string(t) + " of dimension " +
-                     std::to_string(d - 1) + " is not defined");
-        }
-      }
-      if (const std::uint32_t twice = set.seal())
-        in_.fail("entity " + std::to_string(twice) + " of dimension " + std::to_string(d) +
-                 " defined twice");
-    }
-    in_.expect_end("Entities");
-  }
-
-  void binary_block_entity(std::int64_t dim) {
-    const std::int64_t t = int_value("entity tag", 1, kMaxTag);
-    if (entities_seen_ && !entities_[static_cast<std::size_t>(dim)].has(t))
-      in_.fail("entity " + std::to_string(t) + " of dimension " + std::to_string(dim) +
-               " is not in $Entities");
-  }
-
   void binary_nodes41() {
     const std::int64_t blocks = size_count("the number of node blocks", 20);
     const std::int64_t declared = size_count("the number of nodes", 32);
@@ -725,7 +707,7 @@ class Checker {
     std::int64_t found = 0, min_tag = kMaxTag, max_tag = 0;
     for (std::int64_t b = 0; b < blocks; ++b) {
       const std::int64_t dim = int_value("entity dimension", 0, 3);
-      binary_block_entity(dim);
+      block_entity(dim);
       if (int_value("parametric flag", 0, 1) != 0)
         in_.fail("parametric node coordinates are not read by this host");
       const std::int64_t n = size_count("the number of nodes in a block", 32);
@@ -751,7 +733,7 @@ class Checker {
     std::int64_t found = 0, min_tag = kMaxTag, max_tag = 0;
     for (std::int64_t b = 0; b < blocks; ++b) {
       const std::int64_t dim = int_value("entity dimension", 0, 3);
-      binary_block_entity(dim);
+      block_entity(dim);
       const GmshElementShape shape = element_type(int_value("element type", INT_MIN, INT_MAX));
       if (shape.dim != dim)
         in_.fail("elements of dimension " + std::to_string(shape.dim) +

@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "json_string.hpp"
+
 namespace mesh_properties {
 namespace {
 
@@ -78,23 +80,6 @@ std::string exact_text(const Exact &e) {
 
 // --- JSON -----------------------------------------------------------------
 
-std::string quoted(const std::string &s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // Shortest text that reads back as the same double; null where JSON has
 // no number.
 std::string number(double v) {
@@ -115,8 +100,8 @@ std::string point_json(const std::array<double, 3> &p) {
 
 std::string row_json(const Row &r, const std::string &indent) {
   std::ostringstream o;
-  o << indent << "{\"type\": " << quoted(r.type) << ", \"label\": " << quoted(r.label)
-    << ", \"rule\": " << quoted(r.rule) << ", \"dimension\": " << (r.solid ? 3 : 2)
+  o << indent << "{\"type\": " << json_string(r.type) << ", \"label\": " << json_string(r.label)
+    << ", \"rule\": " << json_string(r.rule) << ", \"dimension\": " << (r.solid ? 3 : 2)
     << ", \"elements\": " << r.elements << ",\n"
     << indent << " \"" << (r.solid ? "volume" : "area") << "\": " << number(r.measure)
     << ", \"centroid\": " << point_json(r.centroid)
@@ -294,9 +279,9 @@ void print_json(std::ostream &out, const Report &report) {
       << ",\n  \"meshes\": [";
   for (std::size_t i = 0; i < report.runs.size(); ++i) {
     const Measured &m = report.runs[i];
-    out << (i ? "," : "") << "\n    {\"name\": " << quoted(m.mesh.name)
-        << ", \"geometry\": " << quoted(m.mesh.geometry)
-        << ", \"description\": " << quoted(m.mesh.description) << ", \"level\": " << m.level
+    out << (i ? "," : "") << "\n    {\"name\": " << json_string(m.mesh.name)
+        << ", \"geometry\": " << json_string(m.mesh.geometry)
+        << ", \"description\": " << json_string(m.mesh.description) << ", \"level\": " << m.level
         << ", \"nodes\": " << m.mesh.node_count() << ",\n     \"exact\": ";
     if (!m.mesh.exact) {
       out << "null";
@@ -310,8 +295,8 @@ void print_json(std::ostream &out, const Report &report) {
     }
     out << ",\n     \"not_measured\": [";
     for (std::size_t s = 0; s < m.mesh.skipped.size(); ++s)
-      out << (s ? ", " : "") << "{\"kind\": " << quoted(m.mesh.skipped[s].kind)
-          << ", \"reason\": " << quoted(m.mesh.skipped[s].reason)
+      out << (s ? ", " : "") << "{\"kind\": " << json_string(m.mesh.skipped[s].kind)
+          << ", \"reason\": " << json_string(m.mesh.skipped[s].reason)
           << ", \"count\": " << m.mesh.skipped[s].count << "}";
     out << "],\n     \"rows\": [";
     const std::vector<Row> rows = rows_of(m);
@@ -323,7 +308,7 @@ void print_json(std::ostream &out, const Report &report) {
   bool first = true;
   for (const Convergence &c : report.convergence) {
     if (c.levels.size() < 2) continue;
-    out << (first ? "" : ",") << "\n    {\"type\": " << quoted(c.type->name) << ", \"levels\": [";
+    out << (first ? "" : ",") << "\n    {\"type\": " << json_string(c.type->name) << ", \"levels\": [";
     for (std::size_t k = 0; k < c.levels.size(); ++k) out << (k ? ", " : "") << c.levels[k];
     out << "], \"errors\": [";
     for (std::size_t k = 0; k < c.errors.size(); ++k) out << (k ? ", " : "") << number(c.errors[k]);
@@ -348,7 +333,7 @@ void print_json(std::ostream &out, const Report &report) {
   }
   out << ",\n  \"checks\": [";
   for (std::size_t i = 0; i < report.checks.size(); ++i)
-    out << (i ? "," : "") << "\n    {\"what\": " << quoted(report.checks[i].what)
+    out << (i ? "," : "") << "\n    {\"what\": " << json_string(report.checks[i].what)
         << ", \"ok\": " << (report.checks[i].ok ? "true" : "false") << "}";
   out << "\n  ]\n}\n";
 }
