@@ -32,6 +32,7 @@ def agree(a, b, tolerance):
     worst = 0.0
     for ca, cb in zip(a["cases"], b["cases"]):
         assert (ca["load"], ca["type"]) == (cb["load"], cb["type"])
+        assert len(ca["levels"]) == len(cb["levels"]), (ca["type"], ca["load"])
         for la, lb in zip(ca["levels"], cb["levels"]):
             assert (la["elements"], la["dofs"]) == (lb["elements"], lb["dofs"])
             # The errors are relative already; the displacement is made so.
