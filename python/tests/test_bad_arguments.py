@@ -101,6 +101,8 @@ CASES = [
      "ValueError"),
     ("a triangle face's point beyond the triangle's table",
      'call("ebwe6", 1, iface=1, ncol=6, ldres=3, ipt=11)', "ValueError"),
+    ("option 7 on a face: the linear sibling's triangle table",
+     'call("ebte10", 7, iface=1, ncol=10, ldres=3, ipt=15)', "ValueError"),
     ("quadrilateral option 9", 'call("ebqu4", 9, ncol=4)', "ValueError"),
     ("quadrilateral option 4", 'call("ebqu8", 4, ncol=8)', "ValueError"),
     ("quadrilateral option 0", 'call("ebqu9", 0, ncol=9)', "ValueError"),

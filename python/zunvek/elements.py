@@ -155,12 +155,20 @@ def _face_routine(name, face):
     return FACE_ROUTINES[len(Element(name).face_table()[face - 1])]
 
 
-def _point_table(info, name, iface):
+# Option 7 of a quadratic solid on a face goes through its linear sibling,
+# and so to the sibling's face routine.
+LINEAR_SOLIDS = {"ebte10": "ebte4", "ebwe15": "ebwe6", "ebpy13": "ebpy5",
+                 "ebhe20": "ebhe8"}
+
+
+def _point_table(info, name, iopt, iface):
     """The routine whose point table ipt indexes for this selection."""
     selection = selected(info, iface)
     if selection == "element":
         return name
     if selection == "face" and iface <= info.faces:
+        if iopt == OPTION_LOWER:
+            name = LINEAR_SOLIDS.get(name, name)
         return _face_routine(name, iface)
     return None  # an edge (a bar, which reports) or a face the routine reports
 
@@ -184,7 +192,7 @@ def check_call(routine, iopt, iface, ncol, ldres, ipt):
                          + ", ".join(str(o) for o in QUAD_OPTIONS)
                          + f" and reports no other: option {iopt} would return "
                          "nothing")
-    table = _point_table(info, routine, iface) if ipt != 0 else None
+    table = _point_table(info, routine, iopt, iface) if ipt != 0 else None
     if table in IGNORED_POINTS:
         rows = TABLE[table].rules[-1][1]
         if not 1 <= ipt <= rows:
