@@ -140,10 +140,9 @@ def extent(routine, iopt, iface, ncol, ldres):
     face table)."""
     info = TABLE[routine]
     columns = ncol if ncol in info.extras else info.nodes
-    reach = [1, ldres * (columns - 1) + rows_written(info, iopt, iface),
-             max(ncol, info.nodes)]
-    if info.dim > 1:
-        reach.append(ldres * ncol)
+    reach = [1, ldres * (columns - 1) + rows_written(info, iopt, iface), info.nodes]
+    if info.dim > 1:  # the bars do not read ncol
+        reach += [ldres * ncol, ncol]
     if info.dim == 3:
         reach += [2 * FACE_NODES_MAX, FACE_NODES_MAX // 2 * info.faces]
     return max(reach)
@@ -184,7 +183,7 @@ def check_call(routine, iopt, iface, ncol, ldres, ipt):
                          f"that option {iopt} writes into each column")
     if ncol < 0:
         raise ValueError(f"{routine}: ncol {ncol} is negative")
-    if ldres * ncol > INT_MAX:
+    if info.dim > 1 and ldres * ncol > INT_MAX:
         raise OverflowError(f"{routine}: ldres*ncol = {ldres * ncol} does not fit "
                             "the routine's 32-bit count")
     if routine in ("ebqu4", "ebqu8", "ebqu9") and iopt not in QUAD_OPTIONS:
