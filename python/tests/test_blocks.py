@@ -133,12 +133,124 @@ def test_in_plane_components_and_unit_vectors():
     assert vlen0[0] == 0 and not vunit0.any()
 
 
+# dnat's element and ncol, coor's node count, whether the pair is a block
+FUNCTION_COUNTS = [
+    ("ebhe8", None, 8, True),
+    ("ebhe8", 9, 8, True),
+    ("ebhe8", 11, 8, True),
+    ("ebqu4", 5, 4, True),
+    ("ebwe6", 10, 6, True),
+    ("ebhe20", None, 8, False),  # the midside columns would go unnoticed
+    ("ebhe8", None, 20, False),
+    ("ebte10", None, 4, False),
+    ("ebqu4", 6, 8, False),
+]
+
+
+@pytest.mark.parametrize("name,ncol,nodes,fits", FUNCTION_COUNTS)
+def test_coor_must_have_a_node_for_each_function_or_the_extras(name, ncol, nodes, fits):
+    e = zunvek.element(name)
+    x = e.nodes()[0] * 0.3
+    dnat, shp = e.derivatives(x, ncol=ncol), e.shape(x, ncol=ncol)
+    coor = rng.uniform(-1, 1, size=(2, 3, nodes))
+    functions = dnat.shape[1]
+    routines = [lambda: zunvek.global_derivatives(coor, dnat),
+                lambda: zunvek.jacobians(coor, dnat), lambda: zunvek.positions(coor, shp)]
+    if e.dim == 2:
+        routines.append(lambda: zunvek.normals(coor, dnat))
+    for routine in routines:
+        if fits:
+            routine()
+        else:
+            with pytest.raises(ValueError, match=f"{nodes} nodes .* {functions} functions"):
+                routine()
+
+
+def test_extra_functions_belong_to_their_dimension():
+    # four nodes and five functions: the quadrilateral's extra, not a tetrahedron's
+    zunvek.jacobians(rng.uniform(size=(2, 3, 4)), np.ones((2, 5)))
+    with pytest.raises(ValueError, match="counts must agree"):
+        zunvek.jacobians(rng.uniform(size=(2, 3, 4)), np.ones((3, 5)))
+
+
 def test_block_arguments_are_checked_before_any_call():
     e = zunvek.element("ebhe8")
     with pytest.raises(ValueError):
         zunvek.jacobians(np.zeros((2, 2, 8)), e.derivatives([0, 0, 0]))
     with pytest.raises(ValueError):
         zunvek.jacobians(np.zeros((2, 3, 20)), e.derivatives([0, 0, 0]))
+    with pytest.raises(ValueError, match="ndim 1 to 3"):  # not zeros
+        zunvek.global_derivatives(np.zeros((2, 3, 8)), np.ones((4, 8)))
+
+
+# ---------------------------------------------------------------------------
+# Many points at once: a table with a leading point axis.
+
+def frames_at(coor, e, x):
+    return zunvek.frames(coor, e.derivatives(x))
+
+
+# routine, element, the call at points x (one point, or points x dim)
+AT_POINTS = [
+    ("jacobians", "ebhe20", lambda c, e, x: zunvek.jacobians(c, e.derivatives(x))),
+    ("inverse_jacobians", "ebwe15",
+     lambda c, e, x: zunvek.inverse_jacobians(c, e.derivatives(x))),
+    ("global_derivatives", "ebhe20",
+     lambda c, e, x: zunvek.global_derivatives(c, e.derivatives(x))),
+    ("global_derivatives, extras", "ebqu4",
+     lambda c, e, x: zunvek.global_derivatives(c, e.derivatives(x, ncol=8))),
+    ("positions", "ebte10", lambda c, e, x: zunvek.positions(c, e.shape(x))),
+    ("invert", "ebpy13",
+     lambda c, e, x: zunvek.invert(zunvek.jacobians(c, e.derivatives(x)))),
+    ("normals", "ebqu8", lambda c, e, x: zunvek.normals(c, e.derivatives(x))),
+    ("tangents_and_normals", "ebtr6",
+     lambda c, e, x: zunvek.tangents_and_normals(c, e.derivatives(x))),
+    ("frames", "ebqu9", frames_at),
+    ("flagged_normals", "ebqu8",
+     lambda c, e, x: zunvek.flagged_normals(c, e.derivatives(x), [0, 1, 0, 0])),
+    ("flagged_frames", "ebtr3", lambda c, e, x: zunvek.flagged_frames(c, e.derivatives(x))),
+    ("transport_frames, one fref", "ebqu4",
+     lambda c, e, x: zunvek.transport_frames(c, e.derivatives(x),
+                                             np.tile(np.eye(3), (4, 1, 1)))),
+    ("transport_frames, fref per point", "ebqu8",
+     lambda c, e, x: zunvek.transport_frames(c * 1.1, e.derivatives(x),
+                                             frames_at(c, e, x))),
+    ("in_plane_components", "ebqu8",
+     lambda c, e, x: zunvek.in_plane_components(c, frames_at(c, e, x))),
+    ("unit_vectors", "ebtr6", lambda c, e, x: zunvek.unit_vectors(c, e.shape(x))),
+]
+
+
+@pytest.mark.parametrize("routine,name,at", AT_POINTS, ids=[a[0] for a in AT_POINTS])
+def test_a_point_axis_gives_each_points_bits_with_that_axis_first(routine, name, at):
+    e = zunvek.element(name)
+    coor, _, _ = affine_block(e, 4)
+    coor += rng.uniform(-0.05, 0.05, size=coor.shape)
+    nodes = e.nodes()
+    x = nodes[:5] * 0.3 + nodes.mean(axis=0) * 0.7  # inside, off the centre
+    many = at(coor, e, x)
+    many = many if isinstance(many, tuple) else (many,)
+    for p in range(len(x)):
+        one = at(coor, e, x[p])
+        one = one if isinstance(one, tuple) else (one,)
+        for whole, single in zip(many, one):
+            if single is None:
+                assert whole is None
+                continue
+            assert whole.shape == (len(x),) + single.shape
+            np.testing.assert_array_equal(whole[p], single)
+    empty = at(coor, e, np.zeros((0, e.dim)))
+    empty = empty if isinstance(empty, tuple) else (empty,)
+    assert all(a.shape[0] == 0 for a in empty if a is not None)
+
+
+def test_the_volume_of_a_block_from_all_points_of_a_rule_in_one_call():
+    e = zunvek.element("ebhe20")
+    coor, A, _ = affine_block(e, 6)
+    rule = zunvek.rule(e, 5)
+    dglob, _, det = zunvek.global_derivatives(coor, e.derivatives(rule.points))
+    assert dglob.shape == (len(rule.weights), 6, 3, 20) and det.shape == (14, 6)
+    np.testing.assert_allclose(rule.weights @ det, 8 * np.linalg.det(A), rtol=1e-13)
 
 
 def rigid(points, u, theta):

@@ -19,6 +19,7 @@ from .constraint import (averaging_constraint, constraint_equations, rigid_fit,
 from .elements import NAMES, Element, Rule, all_elements, call, element
 from .mapping import (global_derivatives, inverse_jacobians, invert, jacobians,
                       positions)
+from .rules import rule
 from .surface import (flagged_frames, flagged_normals, frames, in_plane_components,
                       normals, tangents_and_normals, transport_frames,
                       unit_vectors)
@@ -39,5 +40,5 @@ __all__ = [
     "frames", "flagged_normals", "flagged_frames", "transport_frames",
     "in_plane_components", "unit_vectors", "averaging_constraint",
     "constraint_equations", "rigid_fit", "solved_form", "translation_coefficients",
-    "node_orders", "quadrature", "mesh_properties",
+    "node_orders", "quadrature", "mesh_properties", "rule",
 ]

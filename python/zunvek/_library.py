@@ -9,12 +9,20 @@ cache). The kernel is found by the element library itself (its RUNPATH).
 """
 
 import ctypes
+import operator
 import os
+
+import numpy as np
 
 ELEMENT_LIBRARY = "libZUNVekElemShared.so.1"
 
 DONE = 0
 ABORT = 1
+
+# The library's integers are 32-bit C ints: a larger Python integer would
+# be cut to its low bits by ctypes without a word.
+INT_MIN = -2 ** 31
+INT_MAX = 2 ** 31 - 1
 
 
 class ZunvekError(RuntimeError):
@@ -88,11 +96,17 @@ class Report:
     """One call's error handler. The first report is kept and the call
     stopped (answer 1), so nothing is printed and nothing aborts the
     interpreter. ``on_error(message, value)`` may answer instead: a
-    replacement value to go on with, or None to stop."""
+    replacement value to go on with (an integer within a C int), or None to
+    stop. Nothing may unwind through the library's frames: an exception of
+    ``on_error`` (KeyboardInterrupt included) stops the call and is raised
+    again, unchanged, by ``raise_pending`` once the library has returned."""
 
     def __init__(self, on_error=None):
+        if on_error is not None and not callable(on_error):
+            raise TypeError(f"on_error must be callable, got {type(on_error).__name__}")
         self.message = None
         self.value = None
+        self.pending = None
         self._on_error = on_error
         self._handle = HANDLE(self._report)  # kept alive with the report
         self.handler = ErrorHandler(self._handle, None)
@@ -105,11 +119,18 @@ class Report:
             if self._on_error is not None:
                 replacement = self._on_error(message, value[0])
                 if replacement is not None:
-                    value[0] = int(replacement)
+                    value[0] = c_int_value(replacement, "the value on_error returned")
                     return 0
-        except BaseException:  # nothing may unwind through the C frames
-            pass
+        except BaseException as error:  # raised again after the call
+            if self.pending is None:
+                self.pending = error
         return 1
+
+    def raise_pending(self):
+        """Raises the exception that on_error raised during the call, if any."""
+        error, self.pending = self.pending, None
+        if error is not None:
+            raise error
 
     @property
     def errctx(self):
@@ -147,5 +168,42 @@ def iptr(a):
     return a.ctypes.data_as(c_int_p)
 
 
-def ref(n):
-    return ctypes.byref(ctypes.c_int(int(n)))
+def ref(n, name="a size"):
+    return ctypes.byref(ctypes.c_int(c_int_value(n, name)))
+
+
+# Checks of the arguments before they reach the library, which checks none
+# of sizes and types itself.
+def c_int_value(value, name):
+    """value as a Python int that a C int holds: TypeError for anything but
+    an integer (a float is not truncated), OverflowError beyond 32 bits."""
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer, got "
+                        f"{type(value).__name__}") from None
+    if not INT_MIN <= number <= INT_MAX:
+        raise OverflowError(f"{name} {number} does not fit a 32-bit C int")
+    return number
+
+
+def real_array(values, name):
+    """values as an array of doubles. Complex numbers (whose imaginary part a
+    cast would drop), objects and strings are refused with a TypeError."""
+    array = np.asarray(values)
+    if array.dtype.kind not in "biuf":
+        raise TypeError(f"{name} must hold real numbers, got an array of "
+                        f"{array.dtype}")
+    return array.astype(np.float64, copy=False)
+
+
+def int_array(values, name, dtype=np.int32):
+    """values as an array of C integers of type dtype: integer (or boolean)
+    arrays only, every entry within the type."""
+    array = np.asarray(values)
+    if array.dtype.kind not in "biu":
+        raise TypeError(f"{name} must hold integers, got an array of {array.dtype}")
+    limits = np.iinfo(dtype)
+    if array.size and (array.min() < limits.min or array.max() > limits.max):
+        raise OverflowError(f"{name} holds a value beyond a {limits.bits}-bit integer")
+    return array.astype(dtype)

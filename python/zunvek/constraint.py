@@ -5,7 +5,8 @@ import ctypes
 
 import numpy as np
 
-from ._library import ZunvekError, c_double_p, c_int_p, declare, iptr, ptr, ref
+from ._library import (ZunvekError, c_double_p, c_int_p, declare, int_array, iptr, ptr,
+                       real_array, ref)
 
 _ebcstd = declare("ebcstd", ctypes.c_int, c_int_p, c_double_p, c_double_p)
 _ebkiwi = declare("ebkiwi", ctypes.c_int, c_int_p, c_int_p, c_int_p, c_double_p,
@@ -25,7 +26,7 @@ def averaging_constraint(points):
     points: npt x 3. Returns cout, 6 x 3(npt - 1): equation r reads motion r
     of the reference point + sum over averaged points k and directions c of
     cout[r, 3k + c] * translation c of point k + 1 = 0."""
-    xpt = np.ascontiguousarray(points, dtype=np.float64)
+    xpt = np.ascontiguousarray(real_array(points, "points"))
     if xpt.ndim != 2 or xpt.shape[1] != 3 or xpt.shape[0] < 1:
         raise ValueError(f"points must be npt x 3 with npt >= 1, got {xpt.shape}")
     npt = xpt.shape[0]
@@ -47,18 +48,19 @@ def constraint_equations(points, weights=None, release=None, pattern=0):
     Returns (ceq, neqs): ceq nset x npt x 6 x 6, the coefficient of motion j
     of point p of set i in equation q at ceq[i, p, j, q]; neqs nset x 2, the
     translation and rotation equation counts of each set."""
-    xpt = np.asarray(points, dtype=np.float64)
+    xpt = real_array(points, "points")
     if xpt.ndim == 2:
         xpt = xpt[np.newaxis]
     if xpt.ndim != 3 or xpt.shape[2] != 3 or xpt.shape[1] < 2:
         raise ValueError(f"points must be nset x npt x 3, npt >= 2, got {xpt.shape}")
     nset, npt, _ = xpt.shape
     m = npt - 1
-    wpt = np.ones((nset, m)) if weights is None else np.asarray(weights, float)
+    wpt = np.ones((nset, m)) if weights is None else real_array(weights, "weights")
     wpt = np.asfortranarray(wpt.reshape(nset, m))
-    irel = np.zeros((nset, 6), np.int32) if release is None else np.asarray(release)
-    irel = np.ascontiguousarray(irel, dtype=np.int32).reshape(nset, 6)
-    ipat = np.ascontiguousarray(np.broadcast_to(np.asarray(pattern, np.int64), (nset,)))
+    irel = np.zeros((nset, 6), np.int32) if release is None else release
+    irel = np.ascontiguousarray(int_array(irel, "release")).reshape(nset, 6)
+    ipat = np.ascontiguousarray(np.broadcast_to(int_array(pattern, "pattern", np.int64),
+                                                (nset,)))
     lib_xpt = np.asfortranarray(xpt.transpose(0, 2, 1))  # (nset, 3, npt)
     work = [np.zeros(m), np.zeros(18 * m), np.zeros(18 * m), np.zeros(18 * m),
             np.zeros(9 * m)]
@@ -79,8 +81,8 @@ def constraint_equations(points, weights=None, release=None, pattern=0):
 def rigid_fit(tmat, wtmat):
     """The weighted rigid-motion fit (ebkiki): gmat = (T'WT)+ T'W, 6 x m,
     from T = tmat and WT = wtmat (both m x 6)."""
-    t = np.asfortranarray(tmat, dtype=np.float64)
-    wt = np.asfortranarray(wtmat, dtype=np.float64)
+    t = np.asfortranarray(real_array(tmat, "tmat"))
+    wt = np.asfortranarray(real_array(wtmat, "wtmat"))
     if t.ndim != 2 or t.shape[1] != 6 or wt.shape != t.shape:
         raise ValueError(f"tmat and wtmat must both be m x 6, got {t.shape}, {wt.shape}")
     gmat = np.zeros((6, t.shape[0]), order="F")
@@ -97,13 +99,13 @@ def _raw_equations(c):
 
 
 def _one_set(ceq):
-    c = np.asarray(ceq, dtype=np.float64)
+    c = real_array(ceq, "the equations")
     if c.ndim == 4:
         if c.shape[0] != 1:
             raise ValueError("the equations of one set are expected")
         c = c[0]
-    if c.ndim != 3 or c.shape[1:] != (6, 6):
-        raise ValueError(f"equations must be npt x 6 x 6, got {c.shape}")
+    if c.ndim != 3 or c.shape[1:] != (6, 6) or c.shape[0] < 1:
+        raise ValueError(f"equations must be npt x 6 x 6 with npt >= 1, got {c.shape}")
     return c
 
 

@@ -8,10 +8,12 @@ for coordinates. Numbers of nodes, faces, edges, rules and points count from
 
 import ctypes
 from collections import namedtuple
+from functools import lru_cache
 
 import numpy as np
 
-from ._library import ABORT, Report, ZunvekError, element_routines
+from ._library import (ABORT, INT_MAX, Report, ZunvekError, c_int_value,
+                       element_routines, real_array)
 
 OPTION_SHAPE = 1
 OPTION_DERIV = 2
@@ -69,12 +71,14 @@ NAMES = tuple(TABLE)
 FACE_ROUTINES = {3: "ebtr3", 6: "ebtr6", 4: "ebqu4", 8: "ebqu8"}
 EDGE_ROUTINES = {2: "ebba2", 3: "ebba3"}
 
-Rule = namedtuple("Rule", "number rows points weights")
+# A rule: its number (from 1), first and last table row, points, weights,
+# and the highest total degree it integrates (None: sampling points).
+Rule = namedtuple("Rule", "number rows points weights degree", defaults=(None,))
 
 
 def _points(xi, dim):
     """(n, dim) array of points and whether a single point was given."""
-    a = np.asarray(xi, dtype=float)
+    a = real_array(xi, "the points")
     single = a.ndim == 0 or (a.ndim == 1 and (dim > 1 or a.shape[0] == 1)
                              and a.shape[0] == dim)
     if a.ndim == 0:
@@ -85,6 +89,122 @@ def _points(xi, dim):
         raise ValueError(f"points must have {dim} coordinate(s), got shape "
                          f"{np.shape(xi)}")
     return a, single
+
+
+# What the raw call checks before the library sees its arguments. The
+# library checks no size: every extent below keeps its writes inside the
+# buffer the package hands it.
+
+# The routines that leave a point number beyond their table alone without
+# a message (the point and weight keep their values): the package refuses
+# such a number rather than answer at the stale point.
+IGNORED_POINTS = ("ebtr3", "ebtr6", "ebte4", "ebpy5")
+
+# The quadrilaterals report no unknown option: they return 0 having written
+# nothing. The options they answer:
+QUAD_OPTIONS = (OPTION_SHAPE, OPTION_DERIV, OPTION_NODES, OPTION_FLAGS, OPTION_LOWER)
+
+# A face has at most 8 nodes; option 3 on a face writes its 2 x nodes
+# coordinates consecutively, option 5 at most 8 integers per face.
+FACE_NODES_MAX = 8
+
+# The largest buffer a raw call allocates, in doubles (1 GiB): larger
+# extents come only from leading dimensions no result needs, and a lazily
+# granted buffer that the routine zeroes would exhaust the machine.
+BUFFER_MAX = 2 ** 27
+
+
+def selected(info, iface):
+    """What iface selects in a routine: "element", "face" or "edge"."""
+    if info.dim == 1 or iface == 0 or (info.dim == 2 and iface > 0):
+        return "element"
+    return "face" if iface > 0 else "edge"
+
+
+def rows_written(info, iopt, iface):
+    """The rows an option writes into each column of res: a smaller
+    leading dimension would lay the columns over each other."""
+    selection = selected(info, iface)
+    if iopt == OPTION_DERIV:
+        return {"element": info.dim, "face": 2, "edge": 1}[selection]
+    if iopt == OPTION_NODES and (info.dim == 2 or selection == "element"):
+        return info.dim
+    return 1
+
+
+def extent(routine, iopt, iface, ncol, ldres):
+    """How many doubles of res a call may write: the columns of the
+    functions at leading dimension ldres, the zeroing of ldres*ncol entries
+    (2D and 3D routines), and what some options write consecutively
+    (integers, the lower sibling's values, a face's node coordinates and the
+    face table)."""
+    info = TABLE[routine]
+    columns = ncol if ncol in info.extras else info.nodes
+    reach = [1, ldres * (columns - 1) + rows_written(info, iopt, iface), info.nodes]
+    if info.dim > 1:  # the bars do not read ncol
+        reach += [ldres * ncol, ncol]
+    if info.dim == 3:
+        reach += [2 * FACE_NODES_MAX, FACE_NODES_MAX // 2 * info.faces]
+    return max(reach)
+
+
+@lru_cache(maxsize=None)
+def _face_routine(name, face):
+    """The routine that evaluates face ``face`` of a solid."""
+    return FACE_ROUTINES[len(Element(name).face_table()[face - 1])]
+
+
+# Option 7 of a quadratic solid on a face goes through its linear sibling,
+# and so to the sibling's face routine.
+LINEAR_SOLIDS = {"ebte10": "ebte4", "ebwe15": "ebwe6", "ebpy13": "ebpy5",
+                 "ebhe20": "ebhe8"}
+
+
+def _point_table(info, name, iopt, iface):
+    """The routine whose point table ipt indexes for this selection."""
+    selection = selected(info, iface)
+    if selection == "element":
+        return name
+    if selection == "face" and iface <= info.faces:
+        if iopt == OPTION_LOWER:
+            name = LINEAR_SOLIDS.get(name, name)
+        return _face_routine(name, iface)
+    return None  # an edge (a bar, which reports) or a face the routine reports
+
+
+def check_call(routine, iopt, iface, ncol, ldres, ipt):
+    """Refuses, before the call, what the library would turn into a write
+    outside res or a silent answer; what it reports itself (options, points,
+    faces and edges out of range) is left to its report."""
+    info = TABLE[routine]
+    rows = rows_written(info, iopt, iface)
+    if ldres < rows:
+        raise ValueError(f"{routine}: ldres {ldres} is below the {rows} row(s) "
+                         f"that option {iopt} writes into each column")
+    if ncol < 0:
+        raise ValueError(f"{routine}: ncol {ncol} is negative")
+    if info.dim > 1 and ldres * ncol > INT_MAX:
+        raise OverflowError(f"{routine}: ldres*ncol = {ldres * ncol} does not fit "
+                            "the routine's 32-bit count")
+    if routine in ("ebqu4", "ebqu8", "ebqu9") and iopt not in QUAD_OPTIONS:
+        raise ValueError(f"{routine} answers options "
+                         + ", ".join(str(o) for o in QUAD_OPTIONS)
+                         + f" and reports no other: option {iopt} would return "
+                         "nothing")
+    table = _point_table(info, routine, iopt, iface) if ipt != 0 else None
+    if table in IGNORED_POINTS:
+        rows = TABLE[table].rules[-1][1]
+        if not 1 <= ipt <= rows:
+            raise ValueError(f"{routine}: point {ipt} lies outside the rows 1..{rows} "
+                             f"of {table}'s table, which would ignore it")
+
+
+def coordinates(xi):
+    """The natural coordinates of a raw call: up to 3 real numbers."""
+    x = real_array(xi, "xi").ravel()
+    if x.size > 3:
+        raise ValueError(f"xi has {x.size} coordinates; an element has at most 3")
+    return x
 
 
 class _Call:
@@ -102,25 +222,55 @@ class _Call:
         self.res = np.zeros(size, dtype=np.float64)
 
     def run(self, iopt, iface, ncol, ldres, ipt, xi, report):
-        self.iopt.value, self.iface.value = iopt, iface
-        self.ncol.value, self.ldres.value, self.ipt.value = ncol, ldres, ipt
+        self.iopt.value = c_int_value(iopt, "iopt")
+        self.iface.value = c_int_value(iface, "iface")
+        self.ncol.value = c_int_value(ncol, "ncol")
+        self.ldres.value = c_int_value(ldres, "ldres")
+        self.ipt.value = c_int_value(ipt, "ipt")
         for k in range(3):
             self.xi[k] = xi[k] if k < len(xi) else 0.0
         routine = element_routines[self.routine]
-        return routine(ctypes.byref(self.iopt), ctypes.byref(self.iface),
-                       ctypes.byref(self.ncol), ctypes.byref(self.ldres),
-                       ctypes.byref(self.ipt), self.xi, ctypes.byref(self.wgt),
-                       self.res.ctypes.data_as(ctypes.c_void_p), report.errctx)
+        status = routine(ctypes.byref(self.iopt), ctypes.byref(self.iface),
+                         ctypes.byref(self.ncol), ctypes.byref(self.ldres),
+                         ctypes.byref(self.ipt), self.xi, ctypes.byref(self.wgt),
+                         self.res.ctypes.data_as(ctypes.c_void_p), report.errctx)
+        report.raise_pending()
+        return status
 
 
 def call(routine, iopt, iface=0, ncol=1, ldres=1, ipt=0, xi=(), on_error=None,
          size=None):
     """One raw call of an element routine. Returns (res, ipt, xi, wgt) with
-    res the flat result array; raises ZunvekError on status 1. ``on_error``
-    may answer a report with a corrected value (see Report)."""
-    size = size or max(ldres * ncol, 64)
-    c = _Call(routine, size)
+    res the flat result array of ``size`` doubles (by default as many as
+    the call may write); raises ZunvekError on status 1. ``on_error`` may
+    answer a report with a corrected value (see Report); an exception it
+    raises comes out of this call unchanged.
+
+    Checked before the call: the integers are C ints (TypeError,
+    OverflowError), xi holds up to 3 real numbers, ldres covers the rows
+    the option writes, ncol is not negative, ``size`` holds everything the
+    call may write, and no point number or option is passed that the
+    routine would ignore without a report (ValueError)."""
+    if routine not in TABLE:
+        raise ValueError(f"no element routine {routine!r}")
+    iopt, iface, ncol, ldres, ipt = (
+        c_int_value(v, n) for v, n in ((iopt, "iopt"), (iface, "iface"),
+                                       (ncol, "ncol"), (ldres, "ldres"), (ipt, "ipt")))
+    xi = coordinates(xi)
+    check_call(routine, iopt, iface, ncol, ldres, ipt)
+    needed = extent(routine, iopt, iface, ncol, ldres)
+    if size is None:
+        size = needed
+    size = c_int_value(size, "size")
+    if size < needed:
+        raise ValueError(f"{routine}: size {size} is below the {needed} entries "
+                         f"that option {iopt} may write with ncol {ncol} and "
+                         f"ldres {ldres}")
+    if size > BUFFER_MAX:
+        raise ValueError(f"{routine}: a result of {size} doubles exceeds the "
+                         f"{BUFFER_MAX} a call allocates")
     report = Report(on_error)
+    c = _Call(routine, size)
     if c.run(iopt, iface, ncol, ldres, ipt, xi, report) == ABORT:
         raise ZunvekError(routine, report.message, report.value,
                           f"option {iopt}, iface {iface}, point {ipt}")
@@ -160,13 +310,15 @@ class Element:
         """Rule k (from 1): its table rows, points (n x dim) and weights."""
         if not 1 <= k <= len(self.info.rules):
             raise ValueError(f"{self.name} has rules 1..{len(self.info.rules)}")
+        from .rules import DEGREES  # the rules by degree build on this module
         first, last = self.info.rules[k - 1]
         points, weights = [], []
         for row in range(first, last + 1):
             x, w = self.point(row)
             points.append(x)
             weights.append(w)
-        return Rule(k, (first, last), np.array(points), np.array(weights))
+        return Rule(k, (first, last), np.array(points), np.array(weights),
+                    DEGREES[self.name][k - 1])
 
     def point(self, row):
         """Row ``row`` of the built-in point table: (xi, weight)."""
@@ -182,7 +334,7 @@ class Element:
     def _evaluate(self, option, xi, iface, ncol, rows, ldres, count):
         pts, single = _points(xi, len_of(self, iface))
         out = np.empty((pts.shape[0], rows, count))
-        c = _Call(self.name, max(ldres * max(ncol, count), 64))
+        c = _Call(self.name, extent(self.name, option, iface, ncol, ldres))
         report = Report()
         for n, x in enumerate(pts):
             if c.run(option, iface, ncol, ldres, 0, x, report) == ABORT:

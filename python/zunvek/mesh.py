@@ -6,7 +6,6 @@ import numpy as np
 from .elements import element
 from .mapping import global_derivatives, positions
 from .node_orders import VTK, to_library
-from .quadrature import exactness_degree
 from .surface import flagged_normals
 
 # meshio's cell names (VTK's numbering) of the library's elements.
@@ -14,10 +13,9 @@ MESHIO_TYPES = {other.name: name for name, other in VTK.items()}
 
 
 def best_rule(e):
-    """The rule of highest measured exactness (the fewer points on a tie)."""
-    rules = [r for r in e.rules() if np.any(r.weights != 0)]
-    return max(rules, key=lambda r: (exactness_degree(e.cell, r.points, r.weights,
-                                                     1e-6), -len(r.weights)))
+    """The rule of highest exactness (the fewer points on a tie)."""
+    rules = [r for r in e.rules() if r.degree is not None]
+    return max(rules, key=lambda r: (r.degree, -len(r.weights)))
 
 
 def measure_block(name, coor):
