@@ -20,13 +20,13 @@ void over_face_points(const Problem &problem, const std::vector<FaceGroup> &face
   for (const FaceGroup &group : faces) {
     const ElementBlock &block = problem.mesh.blocks[group.block];
     const ElementType &type = *block.type;
-    const std::vector<PointData> points = mesh_properties::rule_points(type, group.iface);
+    const std::vector<PointData> points = host_common::rule_points(type, group.iface);
     const int nnode = type.nodes, ldder = 2;
     const std::size_t total = group.elements.size();
     for (std::size_t first = 0; first < total; first += kBlockSize) {
       const std::size_t n = std::min(kBlockSize, total - first);
       const int nel = static_cast<int>(n);
-      mesh_properties::gather_block(problem.mesh.coords, block, &group.elements[first], n, coor);
+      host_common::gather_block(problem.mesh.coords, block, &group.elements[first], n, coor);
       frame.resize(9 * n);
       vnor.resize(3 * n);
       iflag.assign(n, 0);

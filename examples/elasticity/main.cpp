@@ -89,23 +89,23 @@ int run(const Options &options, bool root, const EveryRank &every_rank) {
   // The output is refused before any work if it cannot be written or is
   // one of the inputs; only the first rank writes, and its refusal stops
   // every rank before they meet in the solve.
-  std::unique_ptr<mesh_properties::OutputFile> output;
+  std::unique_ptr<host_common::OutputFile> output;
   if (options.output) {
     check_output_extension(*options.output);
-    std::optional<mesh_properties::OutputError> refused;
+    std::optional<host_common::OutputError> refused;
     if (root) {
-      std::vector<mesh_properties::FileIdentity> inputs;
+      std::vector<host_common::FileIdentity> inputs;
       for (const std::string &file : options.files)
-        if (const auto id = mesh_properties::file_identity(file)) inputs.push_back(*id);
+        if (const auto id = host_common::file_identity(file)) inputs.push_back(*id);
       try {
-        output = std::make_unique<mesh_properties::OutputFile>(*options.output, inputs);
-      } catch (const mesh_properties::OutputError &e) {
+        output = std::make_unique<host_common::OutputFile>(*options.output, inputs);
+      } catch (const host_common::OutputError &e) {
         refused = e;
       }
     }
     if (!every_rank(!refused)) {
       if (refused) throw *refused;
-      throw mesh_properties::OutputError("the first rank cannot write the output");
+      throw host_common::OutputError("the first rank cannot write the output");
     }
   }
   Run run(options, root);
@@ -115,7 +115,7 @@ int run(const Options &options, bool root, const EveryRank &every_rank) {
                                               : options.solver;
   const Cylinder &cyl = run.study.cylinder;
   std::vector<const ElementType *> types;
-  for (const ElementType &t : mesh_properties::element_types())
+  for (const ElementType &t : host_common::element_types())
     if (t.dim == 3 && (options.types.empty() ||
                        std::find(options.types.begin(), options.types.end(), t.name) !=
                            options.types.end()))
@@ -126,9 +126,9 @@ int run(const Options &options, bool root, const EveryRank &every_rank) {
         run.solve(make_problem(sector(*t, level, cyl), cyl, options.material), level, "embedded");
 #if ZUNVEK_HAVE_GMSH
   if (!options.files.empty() || options.generate) {
-    mesh_properties::GmshSession gmsh;
+    host_common::GmshSession gmsh;
     for (const std::string &file : options.files) {
-      Mesh mesh = mesh_properties::read_gmsh_file(file);
+      Mesh mesh = host_common::read_gmsh_file(file);
       const std::string name = mesh.name;
       // Several solid types in one file are solved as one problem, listed
       // under its first type.
@@ -151,7 +151,7 @@ int run(const Options &options, bool root, const EveryRank &every_rank) {
     // Results that did not reach their file (a full disk behind a
     // redirection) are no results.
     std::cout.flush();
-    if (!std::cout) throw mesh_properties::OutputError("cannot write the results to standard output");
+    if (!std::cout) throw host_common::OutputError("cannot write the results to standard output");
   }
   for (const Check &check : run.study.checks)
     if (!check.ok) return 1;
@@ -192,10 +192,10 @@ int main(int argc, char **argv) {
   } catch (const InputError &e) {
     if (root) std::cerr << kProgram << ": " << e.what() << "\n";
     status = 2;
-  } catch (const mesh_properties::OutputError &e) {
+  } catch (const host_common::OutputError &e) {
     if (root) std::cerr << kProgram << ": " << e.what() << "\n";
     status = 2;
-  } catch (const mesh_properties::LibraryError &e) {
+  } catch (const host_common::LibraryError &e) {
     std::cerr << kProgram << ": a library routine reported an error: " << e.what << "\n";
     status = 3;
   } catch (const SolverError &e) {

@@ -36,7 +36,7 @@ std::string sci(double v) {
   return s.str();
 }
 
-bool is_pyramid(const ElementType &type) { return type.shape == mesh_properties::Shape::pyramid; }
+bool is_pyramid(const ElementType &type) { return type.shape == host_common::Shape::pyramid; }
 
 }  // namespace
 

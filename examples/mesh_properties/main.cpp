@@ -14,6 +14,7 @@
 #include "report.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_io.hpp"
+#include "quality_view.hpp"
 #endif
 
 using namespace mesh_properties;
