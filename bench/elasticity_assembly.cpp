@@ -22,6 +22,9 @@
 namespace {
 
 using namespace elasticity;
+using host_common::cholesky_names;
+using host_common::make_cholesky;
+using host_common::SparseCholesky;
 
 double seconds(const Problem &p, std::size_t block, BlockMatrix &m) {
   std::fill(m.blocks.begin(), m.blocks.end(), 0.0);

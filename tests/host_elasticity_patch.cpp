@@ -16,6 +16,8 @@
 namespace {
 
 using namespace elasticity;
+using host_common::cholesky_names;
+using host_common::make_cholesky;
 
 // y = K x for the symmetric matrix held as its upper node blocks.
 std::vector<double> multiply(const BlockMatrix &k, const std::vector<double> &x) {

@@ -180,7 +180,7 @@ EndCap end_cap(const Problem &problem, double force) {
   const std::vector<double> weights = face_weights(problem, problem.top);
   EndCap cap;
   cap.coupling = weighted_coupling(problem, weights);
-  if (cap.coupling.status != ZUNVEK_DONE) throw SolverError("the end cap's coupling could not be built");
+  if (cap.coupling.status != ZUNVEK_DONE) throw host_common::SolverError("the end cap's coupling could not be built");
   const std::size_t nodes = problem.mesh.node_count();
   cap.forces = distribute(cap.coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
   double total = 0.0;

@@ -37,12 +37,12 @@ constexpr const char *kProgram = "zunvek-elasticity";
 struct Run {
   const Options &options;
   Study study;
-  Progress progress;
+  host_common::Progress progress;
   std::map<std::string, double> last_seconds;  // per case source and type
   std::optional<FieldSnapshot> finest;         // for --output
   bool root = true;
   Run(const Options &o, bool root_rank)
-      : options(o), progress(root_rank && isatty(STDERR_FILENO)), root(root_rank) {}
+      : options(o), progress(kProgram, root_rank && isatty(STDERR_FILENO)), root(root_rank) {}
 
   std::unique_ptr<LinearSystem> system() const {
 #if ZUNVEK_HAVE_PETSC
