@@ -22,6 +22,9 @@
 namespace {
 
 using namespace elasticity;
+using host_common::cholesky_names;
+using host_common::make_cholesky;
+using host_common::SparseCholesky;
 
 double seconds(const Problem &p, std::size_t block, BlockMatrix &m) {
   std::fill(m.blocks.begin(), m.blocks.end(), 0.0);
@@ -54,7 +57,7 @@ int main(int argc, char **argv) {
   std::printf("type     elements  block 64 elem/s  single elem/s   ratio\n");
   int status = 0;
   for (const char *name : {"ebhe20", "ebte10"}) {
-    const Problem p = make_problem(sector(*mesh_properties::find_element_type(name), level, c), c,
+    const Problem p = make_problem(sector(*host_common::find_element_type(name), level, c), c,
                                    Material{});
     BlockMatrix blocks = block_pattern(p.mesh), single = blocks;
     std::vector<double> tb, ts;
@@ -76,7 +79,7 @@ int main(int argc, char **argv) {
   std::printf("\nserial solvers (factorisation and one solve), level %d, medians\n", solver_level);
   std::printf("type         dofs  %-10s s  %-10s s   ratio\n", names[0].c_str(), names[1].c_str());
   for (const char *name : {"ebhe20", "ebte10"}) {
-    const Problem p = make_problem(sector(*mesh_properties::find_element_type(name), solver_level, c),
+    const Problem p = make_problem(sector(*host_common::find_element_type(name), solver_level, c),
                                    c, Material{});
     const CscUpper a = free_upper(assemble(p, kBlockSize).matrix, p.equation);
     const std::vector<double> f = pressure_load(p, p.bore, 1.0);

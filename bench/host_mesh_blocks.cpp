@@ -19,6 +19,7 @@
 
 namespace {
 
+using namespace host_common;
 using namespace mesh_properties;
 using Clock = std::chrono::steady_clock;
 

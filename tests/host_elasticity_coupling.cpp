@@ -14,7 +14,7 @@ using namespace elasticity;
 
 Problem top_problem(const char *type, int level) {
   const Cylinder c;
-  return make_problem(sector(*mesh_properties::find_element_type(type), level, c), c, Material{});
+  return make_problem(sector(*host_common::find_element_type(type), level, c), c, Material{});
 }
 
 struct Balance {

@@ -16,6 +16,8 @@
 namespace {
 
 using namespace elasticity;
+using host_common::cholesky_names;
+using host_common::make_cholesky;
 
 // y = K x for the symmetric matrix held as its upper node blocks.
 std::vector<double> multiply(const BlockMatrix &k, const std::vector<double> &x) {
@@ -40,14 +42,14 @@ std::array<double, 3> linear_field(const double *x) {
 }
 
 // See below: the one type whose rule does not integrate its functions.
-bool rational_rule(const mesh_properties::ElementType &type) {
+bool rational_rule(const host_common::ElementType &type) {
   return std::string(type.name) == "ebpy13";
 }
 
 TEST(ElasticityPatchTest, LinearFieldIsReproducedOnDistortedMeshesOfEveryType) {
   const Cylinder c;
   const Material m{500.0, 0.25};
-  for (const auto &type : mesh_properties::element_types()) {
+  for (const auto &type : host_common::element_types()) {
     if (type.dim != 3) continue;
     Problem p = make_problem(sector(type, 2, c), c, m);
     // Interior nodes moved by up to 0.01 in each direction (the smallest
@@ -142,7 +144,7 @@ TEST(ElasticityPatchTest, BlockAndSingleElementAssemblyAgree) {
   // element index is innermost, nothing mixes elements.
   const Cylinder c;
   for (const char *name : {"ebhe20", "ebte10", "ebpy13"}) {
-    const Problem p = make_problem(sector(*mesh_properties::find_element_type(name), 2, c), c, Material{});
+    const Problem p = make_problem(sector(*host_common::find_element_type(name), 2, c), c, Material{});
     const Assembled blocks = assemble(p, kBlockSize), single = assemble(p, 1);
     ASSERT_EQ(blocks.matrix.blocks.size(), single.matrix.blocks.size());
     for (std::size_t i = 0; i < blocks.matrix.blocks.size(); ++i)

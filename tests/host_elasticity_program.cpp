@@ -95,7 +95,7 @@ TEST(ElasticityProgram, BadInputGetsAMessageStatus2AndWritesNothing) {
 TEST(ElasticityProgram, SolvesAGmshMeshOfTheSector) {
   const std::string file = scratch("sector.msh");
   {
-    mesh_properties::GmshSession gmsh;
+    host_common::GmshSession gmsh;
     gmsh::model::add("sector");
     const int outer = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 2, -1, 1.5707963267948966);
     const int inner = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 1, -1, 1.5707963267948966);

@@ -14,7 +14,7 @@ namespace {
 // What the host reads through a third-party reader runs where a crash of
 // that reader ends a child process, not the host.
 TEST(ContainedCall, AFaultEndsTheChildOnlyAndAWholeResultComesBack) {
-  using mesh_properties::run_contained;
+  using host_common::run_contained;
   const auto killed = run_contained([] {
     std::raise(SIGKILL);
     return std::string("never");

@@ -19,9 +19,11 @@
 #include "gmsh_io.hpp"
 #include "gmsh_node_order.hpp"
 #include "host_mesh_program.hpp"
+#include "report.hpp"
 
 namespace {
 
+using namespace host_common;
 using namespace mesh_properties;
 using Point = std::array<double, 3>;
 

@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace host_common;
 using namespace mesh_properties;
 
 Measured measured(Mesh mesh, std::size_t block_size = kDefaultBlockSize) {

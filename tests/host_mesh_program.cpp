@@ -17,7 +17,7 @@ using mesh_host_testing::table_row;
 TEST(MeshPropertiesProgram, DefaultRunTabulatesEveryTypeAndItsChecksHold) {
   const auto run = run_program("");
   ASSERT_EQ(run.status, 0) << run.output;
-  for (const auto &type : mesh_properties::element_types()) {
+  for (const auto &type : host_common::element_types()) {
     const auto row = table_row(run.output, type.name);
     ASSERT_FALSE(row.empty()) << type.name;
     EXPECT_EQ(row[row.size() - 2], "0") << type.name << ": det<=0";
@@ -34,7 +34,7 @@ TEST(MeshPropertiesProgram, RefineShowsTheObservedOrderOfEveryType) {
   const auto run = run_program("--refine 3");
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string convergence = run.output.substr(run.output.find("Convergence"));
-  for (const auto &type : mesh_properties::element_types()) {
+  for (const auto &type : host_common::element_types()) {
     const auto row = table_row(convergence, type.name);
     ASSERT_EQ(row.size(), 5u) << type.name;  // type, three errors, order
     const double order = std::stod(row[4]);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "tests/frame_checks.hpp"
 #include "tests/harness.hpp"
 #include "tests/surface_elements.hpp"
 #include "tests/surface_reference.hpp"
@@ -40,24 +41,6 @@ Flagged transported(SurfaceBlock b, const std::vector<double> &dnat,
   ebitri(&b.nel, &kLd, &b.nnode, b.coor.data(), dnat.data(), out.iflag.data(),
          fref.data(), out.frame.data());
   return out;
-}
-
-std::vector<double> unflagged_frames(SurfaceBlock b, const std::vector<double> &dnat) {
-  std::vector<double> frame(9 * b.nel, -7.0);
-  ebimrf(&b.nel, &kLd, &b.nnode, b.coor.data(), dnat.data(), frame.data());
-  return frame;
-}
-
-void expect_near(Vec got, Vec want, double tol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-void expect_exact(Vec got, Vec want) {
-  EXPECT_EQ(got.x, want.x);
-  EXPECT_EQ(got.y, want.y);
-  EXPECT_EQ(got.z, want.z);
 }
 
 void expect_all_zero(const std::vector<double> &frame) {
@@ -152,7 +135,7 @@ TEST(FlaggedFrames, RandomBlocksBitForBitAndAsEbimrf) {
     for (std::size_t k = 0; k < out.frame.size(); ++k)
       ASSERT_TRUE(same_bits(out.frame[k], want.frame[k])) << k;
 
-    const std::vector<double> plain = unflagged_frames(b, dnat);
+    const std::vector<double> plain = symmetric_frames(b, dnat);
     for (int i = 0; i < b.nel; ++i) {
       const Flagged alone = local_frames(b.element(i), dnat);
       EXPECT_EQ(alone.iflag[0], out.iflag[i]);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "tests/frame_checks.hpp"
 #include "tests/harness.hpp"
 #include "tests/surface_elements.hpp"
 #include "tests/surface_reference.hpp"
@@ -17,24 +18,6 @@ using namespace zunvek::testing;
 
 const std::vector<double> kTri3 = tri3_derivatives();
 const int kLd = 2;
-
-std::vector<double> frame_of(SurfaceBlock b, const std::vector<double> &dnat) {
-  std::vector<double> frame(9 * b.nel, -7.0);
-  ebimrf(&b.nel, &kLd, &b.nnode, b.coor.data(), dnat.data(), frame.data());
-  return frame;
-}
-
-void expect_near(Vec got, Vec want, double tol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-void expect_exact(Vec got, Vec want) {
-  EXPECT_EQ(got.x, want.x);
-  EXPECT_EQ(got.y, want.y);
-  EXPECT_EQ(got.z, want.z);
-}
 
 // Orthonormal, right-handed with the normal, and e1, e2 at equal angles to
 // their own tangents.
@@ -59,7 +42,7 @@ TEST(LocalFrames, PerpendicularAndFortyFiveDegreeTriangles) {
       {{1, 0, 0}, {1, 1, 0}, {c, -s, 0}, {s, c, 0}},
   };
   for (const Case &k : cases) {
-    const std::vector<double> f = frame_of(triangle({0, 0, 0}, k.b, k.c), kTri3);
+    const std::vector<double> f = symmetric_frames(triangle({0, 0, 0}, k.b, k.c), kTri3);
     expect_near(column_of(f, 1, 0, 0), k.e1, 1e-15);
     expect_near(column_of(f, 1, 0, 1), k.e2, 1e-15);
     expect_exact(column_of(f, 1, 0, 2), {0, 0, 1});
@@ -68,7 +51,7 @@ TEST(LocalFrames, PerpendicularAndFortyFiveDegreeTriangles) {
 
 TEST(LocalFrames, SkewTriangle) {
   const Vec t1{1, 0, 0}, t2{1, 1, 1};
-  const std::vector<double> f = frame_of(triangle({0, 0, 0}, t1, t2), kTri3);
+  const std::vector<double> f = symmetric_frames(triangle({0, 0, 0}, t1, t2), kTri3);
   const Vec e1 = column_of(f, 1, 0, 0), e2 = column_of(f, 1, 0, 1);
   const Vec n = column_of(f, 1, 0, 2);
   const double r = 1.0 / std::sqrt(2.0);
@@ -96,7 +79,7 @@ TEST(LocalFrames, DegenerateTangentsNeedNoBranch) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
-    const std::vector<double> f = frame_of(triangle({0, 0, 0}, k.b, k.c), kTri3);
+    const std::vector<double> f = symmetric_frames(triangle({0, 0, 0}, k.b, k.c), kTri3);
     for (double v : f) EXPECT_FALSE(std::isnan(v));
     expect_near(column_of(f, 1, 0, 0), k.e1, 1e-15);
     expect_near(column_of(f, 1, 0, 1), k.e2, 1e-15);
@@ -117,7 +100,7 @@ TEST(LocalFrames, EmptyBlockWritesNothing) {
   ebimcl(&nel, &nnode, coor.data(), coor.data(), vloc.data());
   EXPECT_TRUE(vloc.all_untouched());
   SurfaceBlock none(2, 0);
-  for (double v : frame_of(none, kTri3)) EXPECT_TRUE(same_bits(v, 0.0));
+  for (double v : symmetric_frames(none, kTri3)) EXPECT_TRUE(same_bits(v, 0.0));
 }
 
 TEST(LocalFrames, RandomBlocksAreSymmetricFramesBitForBit) {
@@ -127,7 +110,7 @@ TEST(LocalFrames, RandomBlocksAreSymmetricFramesBitForBit) {
     const auto p = random.point(type);
     const std::vector<double> dnat = type.derivatives(p[0], p[1]);
     const SurfaceBlock b = random.block(type, 41);
-    const std::vector<double> f = frame_of(b, dnat);
+    const std::vector<double> f = symmetric_frames(b, dnat);
     std::vector<double> want(f.size()), tangents(f.size());
     zunvek::reference::imrf(&b.nel, &kLd, &b.nnode, b.coor.data(), dnat.data(),
                             want.data());
@@ -139,7 +122,7 @@ TEST(LocalFrames, RandomBlocksAreSymmetricFramesBitForBit) {
       // Column 3 is ebimno's normal, bit for bit.
       for (int c = 0; c < 3; ++c)
         EXPECT_TRUE(same_bits(entry(f, b.nel, i, c, 2), entry(tangents, b.nel, i, c, 2)));
-      const std::vector<double> alone = frame_of(b.element(i), dnat);
+      const std::vector<double> alone = symmetric_frames(b.element(i), dnat);
       for (int k = 0; k < 9; ++k)
         EXPECT_TRUE(same_bits(alone[k], entry(f, b.nel, i, k % 3, k / 3)));
       expect_symmetric_frame(column_of(tangents, b.nel, i, 0),
@@ -152,7 +135,7 @@ TEST(LocalFrames, RandomBlocksAreSymmetricFramesBitForBit) {
 
 TEST(InPlaneComponents, NodeCoordinatesInTheFrameOfTheirTriangle) {
   SurfaceBlock tri = triangle({0, 0, 0}, {2, 0, 0}, {0, 3, 0});
-  std::vector<double> f = frame_of(tri, kTri3);
+  std::vector<double> f = symmetric_frames(tri, kTri3);
   // Whatever column 3 holds, row 3 of the result is zero.
   for (int c = 0; c < 3; ++c) f[6 + c] = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> vloc(9, -7.0);
@@ -173,7 +156,7 @@ TEST(InPlaneComponents, RandomBlocksInPlaceAndOneAtATime) {
   const SurfaceType &tri6 = surface_types()[1];
   const std::vector<double> dnat = tri6.derivatives(0.2, 0.3);
   SurfaceBlock b = random.block(tri6, 23);
-  const std::vector<double> f = frame_of(b, dnat);
+  const std::vector<double> f = symmetric_frames(b, dnat);
   std::vector<double> vloc(b.coor.size(), -7.0), want(b.coor.size());
   ebimcl(&b.nel, &b.nnode, b.coor.data(), f.data(), vloc.data());
   zunvek::reference::imcl(&b.nel, &b.nnode, b.coor.data(), f.data(), want.data());

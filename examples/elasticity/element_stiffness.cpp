@@ -5,7 +5,7 @@
 namespace elasticity {
 
 StiffnessKernel::StiffnessKernel(const ElementType &type, const Material &material)
-    : type_(type), material_(material), points_(mesh_properties::rule_points(type)) {}
+    : type_(type), material_(material), points_(host_common::rule_points(type)) {}
 
 void StiffnessKernel::compute(const double *coor, std::size_t nel, BlockStiffness &out) {
   const int nnode = type_.nodes, ndim = 3, n = static_cast<int>(nel);

@@ -11,8 +11,8 @@
 
 namespace elasticity {
 
-using mesh_properties::ElementType;
-using mesh_properties::PointData;
+using host_common::ElementType;
+using host_common::PointData;
 
 // Node pairs a <= b, pair index b (b + 1) / 2 + a; per pair the 3 x 3 block
 // K(3a + i, 3b + j) at ij = i + 3 j; per entry one value per element:

@@ -18,14 +18,14 @@ void over_points(const Problem &problem, const std::vector<double> &u, Visit vis
   for (std::size_t b = 0; b < problem.mesh.blocks.size(); ++b) {
     const ElementBlock &block = problem.mesh.blocks[b];
     const ElementType &type = *block.type;
-    const std::vector<PointData> points = mesh_properties::rule_points(type);
+    const std::vector<PointData> points = host_common::rule_points(type);
     const int nnode = type.nodes, ndim = 3;
-    const std::vector<std::size_t> elements = mesh_properties::all_elements(block);
+    const std::vector<std::size_t> elements = host_common::all_elements(block);
     for (std::size_t first = 0; first < elements.size(); first += kBlockSize) {
       const std::size_t n = std::min(kBlockSize, elements.size() - first);
       const int nel = static_cast<int>(n);
-      mesh_properties::gather_block(problem.mesh.coords, block, &elements[first], n, coor);
-      mesh_properties::gather_block(u, block, &elements[first], n, disp);
+      host_common::gather_block(problem.mesh.coords, block, &elements[first], n, coor);
+      host_common::gather_block(u, block, &elements[first], n, disp);
       dglob.resize(3 * n * static_cast<std::size_t>(nnode));
       jac.resize(9 * n);
       det.resize(n);

@@ -15,11 +15,11 @@
 #endif
 
 namespace elasticity {
-namespace {
 
-bool ends_with(const std::string &s, const std::string &tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
+using host_common::ends_with;
+using host_common::InputError;
+
+namespace {
 
 // VTK's cell of each solid type, and where each library node (0-based)
 // sits in VTK's numbering of it (VTK numbers the 20-node hexahedron's and
@@ -46,7 +46,7 @@ const VtkCell *vtk_cell(const char *routine) {
   return nullptr;
 }
 
-void write_vtu(mesh_properties::OutputFile &file, const FieldSnapshot &f) {
+void write_vtu(host_common::OutputFile &file, const FieldSnapshot &f) {
   {
     std::ostringstream out;
     std::size_t cells = 0;
@@ -100,8 +100,8 @@ void write_vtu(mesh_properties::OutputFile &file, const FieldSnapshot &f) {
 }
 
 #if ZUNVEK_HAVE_GMSH
-void write_gmsh(mesh_properties::OutputFile &out, const FieldSnapshot &f) {
-  mesh_properties::GmshSession session;
+void write_gmsh(host_common::OutputFile &out, const FieldSnapshot &f) {
+  host_common::GmshSession session;
   gmsh::model::add("elasticity");
   const int entity = gmsh::model::addDiscreteEntity(3);
   std::vector<std::size_t> node_tags(f.mesh.node_count());
@@ -110,7 +110,7 @@ void write_gmsh(mesh_properties::OutputFile &out, const FieldSnapshot &f) {
   std::vector<std::size_t> element_tags;
   std::size_t next = 1;
   for (const ElementBlock &b : f.mesh.blocks) {
-    const mesh_properties::GmshOrder *order = mesh_properties::gmsh_order_of(b.type->name);
+    const host_common::GmshOrder *order = host_common::gmsh_order_of(b.type->name);
     const std::size_t n = static_cast<std::size_t>(b.type->nodes);
     std::vector<std::size_t> tags(b.size()), nodes(b.nodes.size());
     for (std::size_t e = 0; e < b.size(); ++e) {
@@ -140,7 +140,7 @@ void write_gmsh(mesh_properties::OutputFile &out, const FieldSnapshot &f) {
     views.push_back(v);
   }
   const bool msh = ends_with(out.target(), ".msh");
-  mesh_properties::write_through(out, [&](const std::string &path) {
+  host_common::write_through(out, [&](const std::string &path) {
     try {
       gmsh::option::setNumber("PostProcessing.SaveMesh", msh ? 1 : 0);
       for (std::size_t i = 0; i < views.size(); ++i) {
@@ -148,7 +148,7 @@ void write_gmsh(mesh_properties::OutputFile &out, const FieldSnapshot &f) {
         gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
       }
     } catch (...) {
-      throw mesh_properties::OutputError("cannot write '" + out.target() + "': Gmsh's writer failed");
+      throw host_common::OutputError("cannot write '" + out.target() + "': Gmsh's writer failed");
     }
   });
   out.commit();
@@ -180,7 +180,7 @@ void check_output_extension(const std::string &path) {
 #endif
 }
 
-void write_fields(mesh_properties::OutputFile &out, const FieldSnapshot &fields) {
+void write_fields(host_common::OutputFile &out, const FieldSnapshot &fields) {
 #if ZUNVEK_HAVE_GMSH
   if (!ends_with(out.target(), ".vtu")) {
     write_gmsh(out, fields);

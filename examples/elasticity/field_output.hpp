@@ -27,7 +27,7 @@ FieldSnapshot snapshot(const Problem &problem, int level, const std::string &sou
 void check_output_extension(const std::string &path);
 
 // Writes and commits `out` (.vtu ourselves, .msh and .pos through Gmsh's
-// writer); throws mesh_properties::OutputError.
-void write_fields(mesh_properties::OutputFile &out, const FieldSnapshot &fields);
+// writer); throws host_common::OutputError.
+void write_fields(host_common::OutputFile &out, const FieldSnapshot &fields);
 
 }  // namespace elasticity

@@ -28,19 +28,19 @@ std::vector<GeneratedSector> generate_sectors(const Cylinder &c) {
       gmsh::model::mesh::generate(3);
       if (order == 2) gmsh::model::mesh::setOrder(2);
 
-      mesh_properties::Mesh mesh;
+      host_common::Mesh mesh;
       std::vector<std::size_t> node_tags;
       std::vector<double> coord, parametric;
       gmsh::model::mesh::getNodes(node_tags, coord, parametric, -1, -1, false, false);
       std::unordered_map<std::size_t, int> index;
       for (std::size_t i = 0; i < node_tags.size(); ++i) index.emplace(node_tags[i], static_cast<int>(i));
       mesh.coords = std::move(coord);
-      const mesh_properties::GmshOrder *gorder =
-          mesh_properties::gmsh_order_of(order == 1 ? "ebte4" : "ebte10");
+      const host_common::GmshOrder *gorder =
+          host_common::gmsh_order_of(order == 1 ? "ebte4" : "ebte10");
       std::vector<std::size_t> tags, nodes;
       gmsh::model::mesh::getElementsByType(gorder->gmsh_type, tags, nodes, -1);
-      mesh_properties::ElementBlock block;
-      block.type = mesh_properties::find_element_type(gorder->routine);
+      host_common::ElementBlock block;
+      block.type = host_common::find_element_type(gorder->routine);
       const std::size_t n = static_cast<std::size_t>(gorder->nodes);
       for (std::size_t e = 0; e < tags.size(); ++e)
         for (std::size_t j = 0; j < n; ++j)

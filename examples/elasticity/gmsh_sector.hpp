@@ -11,12 +11,12 @@
 namespace elasticity {
 
 struct GeneratedSector {
-  mesh_properties::Mesh mesh;
+  host_common::Mesh mesh;
   int level = 0;       // 1 coarse, 2 with half the mesh size
   std::string source;  // "gmsh"
 };
 
-// Needs a mesh_properties::GmshSession.
+// Needs a host_common::GmshSession.
 std::vector<GeneratedSector> generate_sectors(const Cylinder &cylinder);
 
 }  // namespace elasticity

@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "sector_problem.hpp"
+#include "sparse_cholesky.hpp"
 
 namespace elasticity {
+
+using host_common::cholesky_names;
+using host_common::make_cholesky;
+using host_common::SolverError;
+using host_common::SparseCholesky;
 
 struct Solution {
   std::vector<double> u;  // 3 per node, 0 at the supports

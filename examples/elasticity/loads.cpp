@@ -5,10 +5,22 @@
 #include <cstdint>
 
 #include "block_arrays.hpp"
+#include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
 
 namespace elasticity {
 namespace {
+
+// The largest difference of a from b relative to b's largest magnitude
+// (absolute when b is zero).
+double largest_difference(const std::vector<double> &a, const std::vector<double> &b) {
+  double diff = 0.0, scale = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff = std::max(diff, std::fabs(a[i] - b[i]));
+    scale = std::max(scale, std::fabs(b[i]));
+  }
+  return scale > 0.0 ? diff / scale : diff;
+}
 
 // For every face rule point of every face in the groups: calls
 // visit(nodes of the element, shp, weight * |t1 x t2|, unit normal).
@@ -20,13 +32,13 @@ void over_face_points(const Problem &problem, const std::vector<FaceGroup> &face
   for (const FaceGroup &group : faces) {
     const ElementBlock &block = problem.mesh.blocks[group.block];
     const ElementType &type = *block.type;
-    const std::vector<PointData> points = mesh_properties::rule_points(type, group.iface);
+    const std::vector<PointData> points = host_common::rule_points(type, group.iface);
     const int nnode = type.nodes, ldder = 2;
     const std::size_t total = group.elements.size();
     for (std::size_t first = 0; first < total; first += kBlockSize) {
       const std::size_t n = std::min(kBlockSize, total - first);
       const int nel = static_cast<int>(n);
-      mesh_properties::gather_block(problem.mesh.coords, block, &group.elements[first], n, coor);
+      host_common::gather_block(problem.mesh.coords, block, &group.elements[first], n, coor);
       frame.resize(9 * n);
       vnor.resize(3 * n);
       iflag.assign(n, 0);
@@ -162,6 +174,25 @@ double reference_motion(const Coupling &coupling, const std::vector<double> &u, 
       s -= coupling.coefficients[r + 6 * (3 * k + a)] *
            u[3 * static_cast<std::size_t>(coupling.nodes[k]) + a];
   return s;
+}
+
+EndCap end_cap(const Problem &problem, double force) {
+  const std::vector<double> weights = face_weights(problem, problem.top);
+  EndCap cap;
+  cap.coupling = weighted_coupling(problem, weights);
+  if (cap.coupling.status != ZUNVEK_DONE) throw host_common::SolverError("the end cap's coupling could not be built");
+  const std::size_t nodes = problem.mesh.node_count();
+  cap.forces = distribute(cap.coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
+  double total = 0.0;
+  for (double w : weights) total += w;
+  cap.consistent.assign(3 * nodes, 0.0);
+  for (std::size_t n = 0; n < nodes; ++n) cap.consistent[3 * n + 2] = force * weights[n] / total;
+  cap.coupling_difference = largest_difference(cap.forces, cap.consistent);
+  const Coupling equal = equal_coupling(problem, cap.coupling);
+  if (equal.status == ZUNVEK_DONE)
+    cap.equal_weight_difference = largest_difference(
+        distribute(equal, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0}), cap.consistent);
+  return cap;
 }
 
 }  // namespace elasticity

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "sector_problem.hpp"
@@ -50,5 +51,19 @@ std::vector<double> distribute(const Coupling &coupling, std::size_t nodes,
 // The reference point's translation (c = 0..2) or rotation (3..5) for the
 // nodal displacements u (3 per node).
 double reference_motion(const Coupling &coupling, const std::vector<double> &u, int c);
+
+// The end cap: the force `force` along z at the top's weighted centroid,
+// tied to the top face's nodes with weights from the face.
+struct EndCap {
+  Coupling coupling;                // weighted, reference at the centroid
+  std::vector<double> forces;       // what the coupling makes of the force, 3 per node
+  std::vector<double> consistent;   // the consistent load of a uniform traction
+  double coupling_difference = 0.0;  // largest relative difference of the two
+  // The same for equal weights, when ebcstd builds that coupling.
+  std::optional<double> equal_weight_difference;
+};
+
+// Throws SolverError when the weighted coupling cannot be built.
+EndCap end_cap(const Problem &problem, double force);
 
 }  // namespace elasticity

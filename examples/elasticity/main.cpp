@@ -37,12 +37,12 @@ constexpr const char *kProgram = "zunvek-elasticity";
 struct Run {
   const Options &options;
   Study study;
-  Progress progress;
+  host_common::Progress progress;
   std::map<std::string, double> last_seconds;  // per case source and type
   std::optional<FieldSnapshot> finest;         // for --output
   bool root = true;
   Run(const Options &o, bool root_rank)
-      : options(o), progress(root_rank && isatty(STDERR_FILENO)), root(root_rank) {}
+      : options(o), progress(kProgram, root_rank && isatty(STDERR_FILENO)), root(root_rank) {}
 
   std::unique_ptr<LinearSystem> system() const {
 #if ZUNVEK_HAVE_PETSC
@@ -85,75 +85,87 @@ struct Run {
 // process alone otherwise).
 using EveryRank = std::function<bool(bool)>;
 
-int run(const Options &options, bool root, const EveryRank &every_rank) {
-  // The output is refused before any work if it cannot be written or is
-  // one of the inputs; only the first rank writes, and its refusal stops
-  // every rank before they meet in the solve.
-  std::unique_ptr<mesh_properties::OutputFile> output;
-  if (options.output) {
-    check_output_extension(*options.output);
-    std::optional<mesh_properties::OutputError> refused;
-    if (root) {
-      std::vector<mesh_properties::FileIdentity> inputs;
-      for (const std::string &file : options.files)
-        if (const auto id = mesh_properties::file_identity(file)) inputs.push_back(*id);
-      try {
-        output = std::make_unique<mesh_properties::OutputFile>(*options.output, inputs);
-      } catch (const mesh_properties::OutputError &e) {
-        refused = e;
-      }
-    }
-    if (!every_rank(!refused)) {
-      if (refused) throw *refused;
-      throw mesh_properties::OutputError("the first rank cannot write the output");
+// The output is refused before any work if it cannot be written or is one
+// of the inputs; only the first rank writes, and its refusal stops every
+// rank before they meet in the solve.
+std::unique_ptr<host_common::OutputFile> open_output(const Options &options, bool root,
+                                                     const EveryRank &every_rank) {
+  std::unique_ptr<host_common::OutputFile> output;
+  if (!options.output) return output;
+  check_output_extension(*options.output);
+  std::optional<host_common::OutputError> refused;
+  if (root) {
+    std::vector<host_common::FileIdentity> inputs;
+    for (const std::string &file : options.files)
+      if (const auto id = host_common::file_identity(file)) inputs.push_back(*id);
+    try {
+      output = std::make_unique<host_common::OutputFile>(*options.output, inputs);
+    } catch (const host_common::OutputError &e) {
+      refused = e;
     }
   }
-  Run run(options, root);
-  run.study.material = options.material;
-  run.study.solver = options.petsc ? "petsc"
-                     : options.solver.empty() ? cholesky_names().front()
-                                              : options.solver;
-  const Cylinder &cyl = run.study.cylinder;
+  if (!every_rank(!refused)) {
+    if (refused) throw *refused;
+    throw host_common::OutputError("the first rank cannot write the output");
+  }
+  return output;
+}
+
+// The solid types asked for (all of them by default), in the library's order.
+std::vector<const ElementType *> solid_types(const Options &options) {
   std::vector<const ElementType *> types;
-  for (const ElementType &t : mesh_properties::element_types())
+  for (const ElementType &t : host_common::element_types())
     if (t.dim == 3 && (options.types.empty() ||
                        std::find(options.types.begin(), options.types.end(), t.name) !=
                            options.types.end()))
       types.push_back(&t);
-  if (options.embedded())
-    for (int level = options.first_level; level <= options.refine; ++level)
-      for (const ElementType *t : types)
-        run.solve(make_problem(sector(*t, level, cyl), cyl, options.material), level, "embedded");
+  return types;
+}
+
+// Every level of the embedded meshes, type by type within a level.
+void solve_embedded(Run &run, const Options &options) {
+  const Cylinder &cyl = run.study.cylinder;
+  const std::vector<const ElementType *> types = solid_types(options);
+  for (int level = options.first_level; level <= options.refine; ++level)
+    for (const ElementType *t : types)
+      run.solve(make_problem(sector(*t, level, cyl), cyl, options.material), level, "embedded");
+}
+
 #if ZUNVEK_HAVE_GMSH
-  if (!options.files.empty() || options.generate) {
-    mesh_properties::GmshSession gmsh;
-    for (const std::string &file : options.files) {
-      Mesh mesh = mesh_properties::read_gmsh_file(file);
-      const std::string name = mesh.name;
-      // Several solid types in one file are solved as one problem, listed
-      // under its first type.
-      run.solve(make_problem(std::move(mesh), cyl, options.material, 1e-6), 0, name);
-    }
-    if (options.generate)
-      for (GeneratedSector &g : generate_sectors(cyl))
-        run.solve(make_problem(std::move(g.mesh), cyl, options.material, 1e-6), g.level, g.source);
+// The mesh files, then Gmsh's own sectors.
+void solve_gmsh_meshes(Run &run, const Options &options) {
+  const Cylinder &cyl = run.study.cylinder;
+  host_common::GmshSession gmsh;
+  for (const std::string &file : options.files) {
+    Mesh mesh = host_common::read_gmsh_file(file);
+    const std::string name = mesh.name;
+    // Several solid types in one file are solved as one problem, listed
+    // under its first type.
+    run.solve(make_problem(std::move(mesh), cyl, options.material, 1e-6), 0, name);
   }
+  if (options.generate)
+    for (GeneratedSector &g : generate_sectors(cyl))
+      run.solve(make_problem(std::move(g.mesh), cyl, options.material, 1e-6), g.level, g.source);
+}
 #endif
-  add_orders(run.study);
-  add_checks(run.study);
-  if (root) {
-    if (output && run.finest) write_fields(*output, *run.finest);
-    if (options.json)
-      print_json(std::cout, run.study);
-    else
-      print_table(std::cout, run.study);
-    if (options.output && !options.json) std::cout << "\nfields written to " << *options.output << "\n";
-    // Results that did not reach their file (a full disk behind a
-    // redirection) are no results.
-    std::cout.flush();
-    if (!std::cout) throw mesh_properties::OutputError("cannot write the results to standard output");
-  }
-  for (const Check &check : run.study.checks)
+
+// The fields, the table or JSON report; on the first rank only.
+void report(const Run &run, const Options &options, host_common::OutputFile *output) {
+  if (!run.root) return;
+  if (output && run.finest) write_fields(*output, *run.finest);
+  if (options.json)
+    print_json(std::cout, run.study);
+  else
+    print_table(std::cout, run.study);
+  if (options.output && !options.json) std::cout << "\nfields written to " << *options.output << "\n";
+  // Results that did not reach their file (a full disk behind a
+  // redirection) are no results.
+  std::cout.flush();
+  if (!std::cout) throw host_common::OutputError("cannot write the results to standard output");
+}
+
+int exit_status(const Study &study) {
+  for (const Check &check : study.checks)
     if (!check.ok) return 1;
   return 0;
 }
@@ -164,11 +176,14 @@ int main(int argc, char **argv) {
   int status = 0;
   bool root = true;
   try {
+    // 1. Parse options.
     const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
       std::cout << usage();
       return 0;
     }
+
+    // 2. Refuse what this build lacks; start PETSc when asked for.
 #if !ZUNVEK_HAVE_GMSH
     if (!options.files.empty() || options.generate)
       throw InputError("mesh files and --generate need Gmsh, and this build has none");
@@ -188,14 +203,39 @@ int main(int argc, char **argv) {
 #if ZUNVEK_HAVE_PETSC
     if (petsc) every_rank = [&petsc](bool mine) { return petsc->every_rank(mine); };
 #endif
-    status = run(options, root, every_rank);
+
+    // 3. Open the output file, before any work.
+    const std::unique_ptr<host_common::OutputFile> output = open_output(options, root, every_rank);
+
+    // 4. Solve the embedded meshes, level by level.
+    Run run(options, root);
+    run.study.material = options.material;
+    run.study.solver = options.petsc ? "petsc"
+                       : options.solver.empty() ? cholesky_names().front()
+                                                : options.solver;
+    if (options.embedded()) solve_embedded(run, options);
+
+    // 5. Solve the mesh files and Gmsh's sectors.
+#if ZUNVEK_HAVE_GMSH
+    if (!options.files.empty() || options.generate) solve_gmsh_meshes(run, options);
+#endif
+
+    // 6. Convergence orders and checks.
+    add_orders(run.study);
+    add_checks(run.study);
+
+    // 7. Report: fields, table or JSON.
+    report(run, options, output.get());
+
+    // 8. Exit status: 1 when a check fails.
+    status = exit_status(run.study);
   } catch (const InputError &e) {
     if (root) std::cerr << kProgram << ": " << e.what() << "\n";
     status = 2;
-  } catch (const mesh_properties::OutputError &e) {
+  } catch (const host_common::OutputError &e) {
     if (root) std::cerr << kProgram << ": " << e.what() << "\n";
     status = 2;
-  } catch (const mesh_properties::LibraryError &e) {
+  } catch (const host_common::LibraryError &e) {
     std::cerr << kProgram << ": a library routine reported an error: " << e.what << "\n";
     status = 3;
   } catch (const SolverError &e) {

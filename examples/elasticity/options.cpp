@@ -76,7 +76,7 @@ Options parse_options(const std::vector<std::string> &args) {
         throw InputError("--solver is cholmod or eigen, not '" + o.solver + "'");
     } else if (a == "--type") {
       const std::string &t = value();
-      const mesh_properties::ElementType *type = mesh_properties::find_element_type(t);
+      const host_common::ElementType *type = host_common::find_element_type(t);
       if (!type || type->dim != 3) throw InputError("--type needs a solid routine (ebhe8 ... ebpy13), not '" + t + "'");
       o.types.push_back(t);
     } else if (a == "--output") {

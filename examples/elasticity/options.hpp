@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "input_error.hpp"
 #include "material.hpp"
 
 namespace elasticity {
+
+using host_common::InputError;
 
 // Levels whose estimated memory exceeds the machine's are refused.
 constexpr int kMaxRefine = 7;
@@ -28,7 +31,7 @@ struct Options {
   bool embedded() const { return files.empty() && !generate; }
 };
 
-// Throws mesh_properties::InputError with a message for the user.
+// Throws host_common::InputError with a message for the user.
 Options parse_options(const std::vector<std::string> &args);
 std::string usage();
 

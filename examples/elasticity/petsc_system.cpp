@@ -176,7 +176,7 @@ class PetscSystem final : public LinearSystem {
       index.resize(nnode);
       for (std::size_t first = 0; first < mine.size(); first += kBlockSize) {
         const std::size_t n = std::min(kBlockSize, mine.size() - first);
-        mesh_properties::gather_block(problem.mesh.coords, block, &mine[first], n, coor);
+        host_common::gather_block(problem.mesh.coords, block, &mine[first], n, coor);
         kernel.compute(coor.data(), n, ke);
         for (std::size_t e = 0; e < n; ++e) {
           const int *nodes = &block.nodes[mine[first + e] * nnode];

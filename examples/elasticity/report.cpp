@@ -24,7 +24,7 @@ std::string number(double v) {
   return buffer;
 }
 
-using mesh_properties::json_string;
+using host_common::json_string;
 
 std::string order_text(const std::optional<double> &o) {
   return o ? format("%.2f", *o) : std::string("-");

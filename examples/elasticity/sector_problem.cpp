@@ -8,7 +8,7 @@
 
 namespace elasticity {
 
-using mesh_properties::InputError;
+using host_common::InputError;
 
 std::size_t Problem::elements() const {
   std::size_t n = 0;
@@ -17,11 +17,11 @@ std::size_t Problem::elements() const {
 }
 
 Mesh sector(const ElementType &type, int level, const Cylinder &c) {
-  mesh_properties::Sector s;
+  host_common::Sector s;
   s.inner = c.inner;
   s.outer = c.outer;
   s.height = c.height;
-  return mesh_properties::sector_mesh(type, level, s);
+  return host_common::sector_mesh(type, level, s);
 }
 
 Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &material,
@@ -61,7 +61,7 @@ Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &materi
   // A face belongs to the bore (top) when all its nodes do.
   for (std::size_t b = 0; b < p.mesh.blocks.size(); ++b) {
     const ElementBlock &block = p.mesh.blocks[b];
-    const mesh_properties::Topology topo = mesh_properties::topology(*block.type);
+    const host_common::Topology topo = host_common::topology(*block.type);
     const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
     std::map<int, FaceGroup> bore, top;
     for (std::size_t e = 0; e < block.size(); ++e)

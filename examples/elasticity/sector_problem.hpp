@@ -13,9 +13,9 @@
 
 namespace elasticity {
 
-using mesh_properties::ElementBlock;
-using mesh_properties::ElementType;
-using mesh_properties::Mesh;
+using host_common::ElementBlock;
+using host_common::ElementType;
+using host_common::Mesh;
 
 // Faces iface of the listed elements of one block.
 struct FaceGroup {
@@ -39,7 +39,7 @@ struct Problem {
 
 // Keeps the mesh's solid blocks, finds the supports and loaded faces by
 // position (within tolerance times the outer radius). Throws
-// mesh_properties::InputError when a node lies outside the sector or no
+// host_common::InputError when a node lies outside the sector or no
 // face lies on the bore or the top.
 Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &material,
                      double tolerance = 1e-9);

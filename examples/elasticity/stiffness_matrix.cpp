@@ -88,10 +88,10 @@ std::size_t add_elements(const Problem &problem, std::size_t block_size, BlockMa
   for (const ElementBlock &block : problem.mesh.blocks) {
     StiffnessKernel kernel(*block.type, problem.material);
     const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
-    const std::vector<std::size_t> elements = mesh_properties::all_elements(block);
+    const std::vector<std::size_t> elements = host_common::all_elements(block);
     for (std::size_t first = 0; first < elements.size(); first += block_size) {
       const std::size_t n = std::min(block_size, elements.size() - first);
-      mesh_properties::gather_block(problem.mesh.coords, block, &elements[first], n, coor);
+      host_common::gather_block(problem.mesh.coords, block, &elements[first], n, coor);
       kernel.compute(coor.data(), n, ke);
       for (std::size_t e = 0; e < n; ++e) matrix.add(&block.nodes[(first + e) * nnode], ke, e);
     }

@@ -7,8 +7,11 @@
 
 #include "element_stiffness.hpp"
 #include "sector_problem.hpp"
+#include "sparse_cholesky.hpp"
 
 namespace elasticity {
+
+using host_common::CscUpper;
 
 // Node columns B with their sorted rows A <= B; a 3 x 3 block per entry,
 // K(3A + i, 3B + j) at blocks[9 k + i + 3 j].
@@ -25,12 +28,6 @@ struct BlockMatrix {
 // The node pairs that share an element.
 BlockMatrix block_pattern(const Mesh &mesh);
 
-struct CscUpper {
-  int n = 0;
-  std::vector<long> column_start;  // n + 1
-  std::vector<long> row;
-  std::vector<double> value;
-};
 CscUpper free_upper(const BlockMatrix &k, const std::vector<int> &equation);
 
 struct Assembled {

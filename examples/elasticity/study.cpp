@@ -3,22 +3,15 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include "field_errors.hpp"
 #include "loads.hpp"
-#include "sparse_cholesky.hpp"
 
 namespace elasticity {
 namespace {
 
-double largest_difference(const std::vector<double> &a, const std::vector<double> &b) {
-  double diff = 0.0, scale = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    diff = std::max(diff, std::fabs(a[i] - b[i]));
-    scale = std::max(scale, std::fabs(b[i]));
-  }
-  return scale > 0.0 ? diff / scale : diff;
-}
+using OnPhase = std::function<void(const std::string &)>;
 
 std::string fixed(double v, int digits) {
   std::ostringstream s;
@@ -36,7 +29,71 @@ std::string sci(double v) {
   return s.str();
 }
 
-bool is_pyramid(const ElementType &type) { return type.shape == mesh_properties::Shape::pyramid; }
+bool is_pyramid(const ElementType &type) { return type.shape == host_common::Shape::pyramid; }
+
+// The phases of one level, in solve_level's order.
+
+// The stiffness of every element, summed into the system.
+void assemble(const Problem &problem, LinearSystem &system, const OnPhase &progress) {
+  progress("assembly");
+  system.assemble(problem);
+}
+
+// The supports: their equations are left out (Problem::equation is -1
+// there), and the free ones factored or preconditioned.
+void leave_out_supports(LinearSystem &system, const OnPhase &progress) {
+  progress(system.preparation());
+  system.prepare();
+}
+
+// Both loads' parts: the pressure on the bore and the end cap.
+struct LevelLoads {
+  std::vector<double> bore;
+  EndCap cap;
+};
+
+LevelLoads level_loads(const Problem &problem) {
+  const Cylinder &cyl = problem.cylinder;
+  std::vector<double> bore = pressure_load(problem, problem.bore, cyl.pressure);
+  return {std::move(bore), end_cap(problem, cyl.cap_force())};
+}
+
+// The displacements under one load: the bore's pressure, and with closed
+// ends the end cap's forces too.
+Solution solve_load(const Problem &problem, LinearSystem &system, const LevelLoads &loads, Load load,
+                    const OnPhase &progress) {
+  std::vector<double> f = loads.bore;
+  if (load == Load::closed)
+    for (std::size_t d = 0; d < f.size(); ++d) f[d] += loads.cap.forces[d];
+  progress(std::string("solve (") + load_name(load) + ")");
+  return system.solve(problem, f);
+}
+
+// The level's errors against the exact field, with its size and timings.
+LevelResult level_errors(const Problem &problem, int level, const LinearSystem &system, const Solution &s,
+                         const LevelLoads &loads, Load load) {
+  const Cylinder &cyl = problem.cylinder;
+  const ExactField exact(cyl, problem.material, load);
+  LevelResult r;
+  r.level = level;
+  r.elements = problem.elements();
+  r.dofs = static_cast<std::size_t>(problem.equations);
+  const FieldErrors e = field_errors(problem, s.u, exact);
+  r.l2_error = e.l2;
+  r.energy_error = e.energy;
+  r.u_inner = radial_at_bore(problem, s.u);
+  r.u_inner_exact = exact.radial(cyl.inner);
+  r.assembly_s = system.assembly_seconds;
+  r.solve_s = system.setup_seconds + s.seconds;
+  r.iterations = s.iterations;
+  if (load == Load::closed) {
+    r.reference_uz = reference_motion(loads.cap.coupling, s.u, 2);
+    r.reference_uz_exact = exact.axial(loads.cap.coupling.reference[2]);
+    r.coupling_difference = loads.cap.coupling_difference;
+    r.equal_weight_difference = loads.cap.equal_weight_difference;
+  }
+  return r;
+}
 
 }  // namespace
 
@@ -46,60 +103,14 @@ std::pair<double, double> expected_orders(const ElementType &type) {
 
 std::array<std::vector<double>, 2> solve_level(const Problem &problem, int level, LinearSystem &system, CaseResult &open,
                  CaseResult &closed, const std::function<void(const std::string &)> &progress) {
-  const Cylinder &cyl = problem.cylinder;
-  progress("assembly");
-  system.assemble(problem);
-  progress(system.preparation());
-  system.prepare();
-  const std::vector<double> bore = pressure_load(problem, problem.bore, cyl.pressure);
-
-  // The end cap: the force at the top's weighted centroid, tied to the top
-  // face's nodes with weights from the face.
-  const std::vector<double> weights = face_weights(problem, problem.top);
-  const Coupling coupling = weighted_coupling(problem, weights);
-  if (coupling.status != ZUNVEK_DONE) throw SolverError("the end cap's coupling could not be built");
-  const std::size_t nodes = problem.mesh.node_count();
-  const double force = cyl.cap_force();
-  const std::vector<double> cap = distribute(coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
-  double total = 0.0;
-  for (double w : weights) total += w;
-  std::vector<double> consistent(3 * nodes, 0.0);
-  for (std::size_t n = 0; n < nodes; ++n) consistent[3 * n + 2] = force * weights[n] / total;
-  const Coupling equal = equal_coupling(problem, coupling);
-  std::optional<double> equal_difference;
-  if (equal.status == ZUNVEK_DONE)
-    equal_difference = largest_difference(
-        distribute(equal, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0}), consistent);
-
+  assemble(problem, system, progress);
+  leave_out_supports(system, progress);
+  const LevelLoads loads = level_loads(problem);
   std::array<std::vector<double>, 2> out;
   for (CaseResult *c : {&open, &closed}) {
-    const bool is_closed = c->load == Load::closed;
-    std::vector<double> f = bore;
-    if (is_closed)
-      for (std::size_t d = 0; d < f.size(); ++d) f[d] += cap[d];
-    progress(std::string("solve (") + load_name(c->load) + ")");
-    const Solution s = system.solve(problem, f);
-    const ExactField exact(cyl, problem.material, c->load);
-    LevelResult r;
-    r.level = level;
-    r.elements = problem.elements();
-    r.dofs = static_cast<std::size_t>(problem.equations);
-    const FieldErrors e = field_errors(problem, s.u, exact);
-    r.l2_error = e.l2;
-    r.energy_error = e.energy;
-    r.u_inner = radial_at_bore(problem, s.u);
-    r.u_inner_exact = exact.radial(cyl.inner);
-    r.assembly_s = system.assembly_seconds;
-    r.solve_s = system.setup_seconds + s.seconds;
-    r.iterations = s.iterations;
-    if (is_closed) {
-      r.reference_uz = reference_motion(coupling, s.u, 2);
-      r.reference_uz_exact = exact.axial(coupling.reference[2]);
-      r.coupling_difference = largest_difference(cap, consistent);
-      r.equal_weight_difference = equal_difference;
-    }
-    c->levels.push_back(r);
-    out[is_closed ? 1 : 0] = s.u;
+    const Solution s = solve_load(problem, system, loads, c->load, progress);
+    c->levels.push_back(level_errors(problem, level, system, s, loads, c->load));
+    out[c->load == Load::closed ? 1 : 0] = s.u;
   }
   progress("");
   return out;

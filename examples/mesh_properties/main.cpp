@@ -14,6 +14,7 @@
 #include "report.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_io.hpp"
+#include "quality_view.hpp"
 #endif
 
 using namespace mesh_properties;
@@ -27,8 +28,8 @@ void add(Report &report, Mesh mesh, int level) {
   report.runs.push_back({std::move(mesh), std::move(result), level});
 }
 
-int run(const Options &options) {
-  // The output is refused before any work if it is one of the inputs.
+// The output is refused before any work if it is one of the inputs.
+std::unique_ptr<OutputFile> open_quality(const Options &options) {
   std::unique_ptr<OutputFile> quality;
   if (options.quality) {
     std::vector<FileIdentity> inputs;
@@ -36,29 +37,36 @@ int run(const Options &options) {
       if (const auto id = file_identity(file)) inputs.push_back(*id);
     quality = std::make_unique<OutputFile>(*options.quality, inputs);
   }
-  Report report;
-  if (options.embedded()) {
-    for (int level = 1; level <= options.refine; ++level)
-      for (Mesh &mesh : embedded_meshes(level)) add(report, std::move(mesh), level);
-    report.convergence = convergence(report.runs);
-    report.constraint = sector_constraint();
-  }
+  return quality;
+}
+
+// Every level of the embedded meshes, their convergence and the sector's
+// averaging constraint.
+void measure_embedded(Report &report, const Options &options) {
+  for (int level = 1; level <= options.refine; ++level)
+    for (Mesh &mesh : embedded_meshes(level)) add(report, std::move(mesh), level);
+  report.convergence = convergence(report.runs);
+  report.constraint = sector_constraint();
+}
+
 #if ZUNVEK_HAVE_GMSH
-  if (options.needs_gmsh()) {
-    GmshSession gmsh;
-    for (const std::string &file : options.files) add(report, read_gmsh_file(file), 0);
-    if (options.generate)
-      for (Mesh &mesh : generate_gmsh_meshes()) add(report, std::move(mesh), 0);
-    if (options.quality) {
-      // The embedded meshes at their finest level only.
-      std::vector<Measured> shown;
-      for (const Measured &m : report.runs)
-        if (m.level == 0 || m.level == options.refine) shown.push_back(m);
-      write_quality(*quality, shown);
-    }
+// The mesh files and Gmsh's own meshes, then the quality view.
+void measure_gmsh_meshes(Report &report, const Options &options, OutputFile *quality) {
+  GmshSession gmsh;
+  for (const std::string &file : options.files) add(report, read_gmsh_file(file), 0);
+  if (options.generate)
+    for (Mesh &mesh : generate_gmsh_meshes()) add(report, std::move(mesh), 0);
+  if (options.quality) {
+    // The embedded meshes at their finest level only.
+    std::vector<Measured> shown;
+    for (const Measured &m : report.runs)
+      if (m.level == 0 || m.level == options.refine) shown.push_back(m);
+    write_quality(*quality, shown);
   }
+}
 #endif
-  report.checks = run_checks(report);
+
+void print_report(const Report &report, const Options &options) {
   if (options.json)
     print_json(std::cout, report);
   else
@@ -69,6 +77,9 @@ int run(const Options &options) {
   // redirection) are no results.
   std::cout.flush();
   if (!std::cout) throw OutputError("cannot write the results to standard output");
+}
+
+int exit_status(const Report &report) {
   for (const Check &check : report.checks)
     if (!check.ok) return 1;
   return 0;
@@ -78,16 +89,39 @@ int run(const Options &options) {
 
 int main(int argc, char **argv) {
   try {
+    // 1. Parse options.
     const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
       std::cout << usage();
       return 0;
     }
+
+    // 2. Refuse what this build lacks.
 #if !ZUNVEK_HAVE_GMSH
     if (options.needs_gmsh())
       throw InputError("mesh files, --generate and --quality need Gmsh, and this build has none");
 #endif
-    return run(options);
+
+    // 3. Open the quality view's file, before any work.
+    const std::unique_ptr<OutputFile> quality = open_quality(options);
+
+    // 4. Measure the embedded meshes.
+    Report report;
+    if (options.embedded()) measure_embedded(report, options);
+
+    // 5. Measure the mesh files and Gmsh's meshes; write the quality view.
+#if ZUNVEK_HAVE_GMSH
+    if (options.needs_gmsh()) measure_gmsh_meshes(report, options, quality.get());
+#endif
+
+    // 6. Check the results.
+    report.checks = run_checks(report);
+
+    // 7. Report: table or JSON.
+    print_report(report, options);
+
+    // 8. Exit status: 1 when a check fails.
+    return exit_status(report);
   } catch (const InputError &e) {
     std::cerr << kProgram << ": " << e.what() << "\n";
     return 2;

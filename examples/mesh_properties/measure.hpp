@@ -9,6 +9,8 @@
 #include "mesh.hpp"
 
 namespace mesh_properties {
+// The hosts' shared units, by their own names.
+using namespace host_common;
 
 // Elements per library call. The block arrays of 64 elements of up to 20
 // nodes stay in the first cache levels across the three or four sweeps of a

@@ -2,17 +2,13 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace mesh_properties {
+#include "input_error.hpp"
 
-// Bad input: a usage error or a file that cannot be measured. The message
-// is for the user, as it stands.
-struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+namespace mesh_properties {
+using host_common::InputError;
 
 constexpr int kMaxRefine = 5;
 

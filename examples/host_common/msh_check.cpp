@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "options.hpp"
+#include "input_error.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 namespace {
 
 constexpr std::int64_t kMaxTag = INT_MAX;
@@ -813,4 +813,4 @@ void check_msh_file(const InputFile &file, const ElementShapeOf &shape_of) {
   Checker(file, shape_of).run();
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

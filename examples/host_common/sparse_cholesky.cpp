@@ -8,7 +8,7 @@
 #include <Eigen/SparseCore>
 #endif
 
-namespace elasticity {
+namespace host_common {
 namespace {
 
 #if ZUNVEK_HAVE_CHOLMOD
@@ -127,4 +127,4 @@ std::vector<std::string> cholesky_names() {
   return out;
 }
 
-}  // namespace elasticity
+}  // namespace host_common

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace mesh_properties {
+namespace host_common {
 
 // Corners agree everywhere (the pyramid's square base is turned by 45
 // degrees between the two reference elements, corner for corner). Mid-edge
@@ -39,4 +39,4 @@ const GmshOrder *gmsh_order_of(const char *routine) {
   return nullptr;
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

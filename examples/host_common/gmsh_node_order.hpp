@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace mesh_properties {
+namespace host_common {
 
 struct GmshOrder {
   int gmsh_type;         // Gmsh's element type number
@@ -19,4 +19,4 @@ const std::array<GmshOrder, 13> &gmsh_orders();
 const GmshOrder *gmsh_order(int gmsh_type);
 const GmshOrder *gmsh_order_of(const char *routine);
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -7,7 +7,7 @@
 
 #include "mesh.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 // Inner radius 1, outer radius 2, a quarter turn, height 1 (sector of the
 // cylinder wall around the z axis, from the x axis towards the y axis).
@@ -34,4 +34,4 @@ Mesh zone_mesh(const ElementType &type, int level, const Zone &z = {});
 // The sector with each solid type, then the zone with each surface type.
 std::vector<Mesh> embedded_meshes(int level);
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "stiffness_matrix.hpp"
+namespace host_common {
 
-namespace elasticity {
+// The upper triangle of a symmetric matrix in compressed sparse columns.
+struct CscUpper {
+  int n = 0;
+  std::vector<long> column_start;  // n + 1
+  std::vector<long> row;
+  std::vector<double> value;
+};
 
 struct SolverError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -32,4 +38,4 @@ std::unique_ptr<SparseCholesky> make_cholesky(const std::string &name);
 // The names this build has, the default first.
 std::vector<std::string> cholesky_names();
 
-}  // namespace elasticity
+}  // namespace host_common

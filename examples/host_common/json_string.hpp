@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace mesh_properties {
+namespace host_common {
 
 inline std::string json_string(const std::string &s) {
   std::string out = "\"";
@@ -24,4 +24,4 @@ inline std::string json_string(const std::string &s) {
   return out + "\"";
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

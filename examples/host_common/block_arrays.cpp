@@ -1,6 +1,6 @@
 #include "block_arrays.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 std::vector<std::size_t> all_elements(const ElementBlock &block) {
   std::vector<std::size_t> out(block.size());
@@ -21,4 +21,4 @@ void gather_block(const std::vector<double> &values, const ElementBlock &block,
   }
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

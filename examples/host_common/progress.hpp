@@ -3,13 +3,15 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
-namespace elasticity {
+namespace host_common {
 
 class Progress {
  public:
-  // enabled: stderr is a terminal (and this process prints).
-  explicit Progress(bool enabled) : enabled_(enabled) {}
+  // program: the name the lines begin with; enabled: stderr is a terminal
+  // (and this process prints).
+  Progress(std::string program, bool enabled) : program_(std::move(program)), enabled_(enabled) {}
   // A new level; expected_seconds is a guess from the level before.
   void start_level(const std::string &what, double expected_seconds);
   // Before each phase (an empty name ends the last one): shown once the
@@ -18,6 +20,7 @@ class Progress {
   double level_seconds() const;
 
  private:
+  std::string program_;
   bool enabled_;
   bool shown_ = false;
   double expected_ = 0.0;
@@ -25,4 +28,4 @@ class Progress {
   std::chrono::steady_clock::time_point level_start_{}, phase_start_{};
 };
 
-}  // namespace elasticity
+}  // namespace host_common

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace mesh_properties {
+namespace host_common {
 namespace {
 
 using Point = std::array<double, 3>;
@@ -197,4 +197,4 @@ std::vector<Mesh> embedded_meshes(int level) {
   return out;
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

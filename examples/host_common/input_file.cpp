@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "options.hpp"
+#include "input_error.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 std::optional<FileIdentity> file_identity(const std::string &path) {
   struct stat st {};
@@ -68,4 +68,4 @@ std::string InputFile::prefix(std::size_t limit) const {
   return out;
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-namespace mesh_properties {
+namespace host_common {
 namespace {
 
 std::string directory_of(const std::string &path) {
@@ -151,4 +151,4 @@ void write_through(OutputFile &file, const std::function<void(const std::string 
   if (!error.empty()) throw OutputError(error);
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

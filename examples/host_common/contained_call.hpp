@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace mesh_properties {
+namespace host_common {
 
 struct ContainedResult {
   bool completed = false;  // the work returned and its result arrived whole
@@ -19,4 +19,4 @@ struct ContainedResult {
 // must not throw.
 ContainedResult run_contained(const std::function<std::string()> &work);
 
-}  // namespace mesh_properties
+}  // namespace host_common

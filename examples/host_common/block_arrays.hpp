@@ -8,7 +8,7 @@
 
 #include "mesh.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 // The indices 0 .. size - 1 of every element of a block, for a gather of
 // them all.
@@ -20,4 +20,4 @@ std::vector<std::size_t> all_elements(const ElementBlock &block);
 void gather_block(const std::vector<double> &values, const ElementBlock &block,
                   const std::size_t *elements, std::size_t nel, std::vector<double> &out);
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace mesh_properties {
+namespace host_common {
 
 ContainedResult run_contained(const std::function<std::string()> &work) {
   ContainedResult result;
@@ -59,4 +59,4 @@ ContainedResult run_contained(const std::function<std::string()> &work) {
   return result;
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -1,15 +1,13 @@
-// Gmsh's side of the host (built only with Gmsh): reading .msh files,
-// meshing a sphere and a cylinder, and writing the per-element quality as a
-// post-processing view.
+// Gmsh's side of the hosts (built only with Gmsh): reading .msh files and
+// meshing a sphere and a cylinder.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "output_file.hpp"
-#include "report.hpp"
+#include "mesh.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 // Gmsh initialised, quiet, for the lifetime of the object; one at a time.
 class GmshSession {
@@ -33,12 +31,7 @@ Mesh read_gmsh_file(const std::string &path);
 // with their exact volume, centroid and area.
 std::vector<Mesh> generate_gmsh_meshes();
 
-// One Gmsh model with every measured mesh (side by side along x when there
-// are several) and two element views: the smallest Jacobian determinant and
-// the flag (1 for a non-positive determinant or a flagged face or surface
-// element). A .msh file gets the mesh and both views; any other extension
-// Gmsh knows (.pos for one) gets the views. Commits `out`; throws
-// OutputError.
-void write_quality(OutputFile &out, const std::vector<Measured> &runs);
+// Gmsh's last error message, or "Gmsh could not read it" when it left none.
+std::string last_gmsh_error();
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace mesh_properties {
+namespace host_common {
 
 struct FileIdentity {
   dev_t device = 0;
@@ -49,4 +49,4 @@ class InputFile {
   FileIdentity identity_;
 };
 
-}  // namespace mesh_properties
+}  // namespace host_common

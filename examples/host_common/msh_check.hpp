@@ -15,7 +15,7 @@
 
 #include "input_file.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 struct GmshElementShape {
   int dim = 0;
@@ -28,4 +28,4 @@ using ElementShapeOf = std::function<std::optional<GmshElementShape>(int type)>;
 // Throws InputError "malformed mesh file '<path>': line <n>: <problem>".
 void check_msh_file(const InputFile &file, const ElementShapeOf &shape_of);
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -15,7 +15,7 @@
 
 #include "input_file.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 // An output that cannot be written; the message names the file and the
 // reason, for the user as it stands.
@@ -56,4 +56,9 @@ class OutputFile {
 // that failed, after `writer` returned.
 void write_through(OutputFile &file, const std::function<void(const std::string &path)> &writer);
 
-}  // namespace mesh_properties
+// Whether a file name ends in `tail` (an extension, say).
+inline bool ends_with(const std::string &s, const std::string &tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace host_common

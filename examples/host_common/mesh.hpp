@@ -10,7 +10,7 @@
 
 #include "element_types.hpp"
 
-namespace mesh_properties {
+namespace host_common {
 
 struct ElementBlock {
   const ElementType *type = nullptr;
@@ -48,4 +48,4 @@ struct Mesh {
   std::size_t node_count() const { return coords.size() / 3; }
 };
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace mesh_properties {
+namespace host_common {
 namespace {
 
 constexpr Rule kNoRule{0, 0, ""};
@@ -162,4 +162,4 @@ std::vector<double> linear_functions(const ElementType &type,
   return values;
 }
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -10,7 +10,7 @@
 #include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
-namespace mesh_properties {
+namespace host_common {
 
 using zunvek::catalogue::ElementRoutine;
 
@@ -76,4 +76,4 @@ std::vector<PointData> rule_points(const ElementType &type, int iface = 0);
 std::vector<double> linear_functions(const ElementType &type,
                                      const std::array<double, 3> &xi);
 
-}  // namespace mesh_properties
+}  // namespace host_common

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace elasticity {
+namespace host_common {
 
 void Progress::start_level(const std::string &what, double expected_seconds) {
   what_ = what;
@@ -20,14 +20,14 @@ void Progress::phase(const std::string &name) {
   const auto now = std::chrono::steady_clock::now();
   if (enabled_ && (expected_ > 1.0 || level_seconds() > 1.0)) {
     if (!last_.empty())
-      std::fprintf(stderr, "zunvek-elasticity: %s: %s done in %.1f s\n", what_.c_str(),
+      std::fprintf(stderr, "%s: %s: %s done in %.1f s\n", program_.c_str(), what_.c_str(),
                    last_.c_str(), std::chrono::duration<double>(now - phase_start_).count());
     if (!name.empty())
-      std::fprintf(stderr, "zunvek-elasticity: %s: %s ...\n", what_.c_str(), name.c_str());
+      std::fprintf(stderr, "%s: %s: %s ...\n", program_.c_str(), what_.c_str(), name.c_str());
     shown_ = true;
   }
   last_ = name;
   phase_start_ = now;
 }
 
-}  // namespace elasticity
+}  // namespace host_common
