@@ -162,12 +162,6 @@ TEST(ElasticityProgram, OutputHoldsTheFinestLevelsFields) {
   EXPECT_EQ(text.substr(text.size() - 11), "</VTKFile>\n");
 }
 
-std::size_t count(const std::string &text, const std::string &what) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
-  return n;
-}
-
 // The numbers of a .vtu's ascii data array `name`.
 std::vector<double> vtu_array(const std::string &text, const std::string &name) {
   const std::size_t start = text.find(">\n", text.find("Name=\"" + name + "\"")) + 2;
@@ -233,6 +227,12 @@ TEST(ElasticityProgram, OutputFormatsAreThoseTheHelpLists) {
 }
 
 #if ZUNVEK_HAVE_GMSH
+std::size_t count(const std::string &text, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
 TEST(ElasticityProgram, OutputForGmshHoldsEveryCaseAndFourViewsNamedAsInVtu) {
   const std::string out = scratch("fields.msh");
   std::remove(out.c_str());
