@@ -9,7 +9,11 @@ exactness, shape functions.
     scripts/draw_atlas.py --check    # draw into a scratch folder and fail
                                      # when anything differs from docs/elements/
 
-Run it with an interpreter that has NumPy and matplotlib (Debian's
+Either fails when two labels of a picture overlap, a label covers a node,
+a hidden face's label lies on the front faces or a natural axis is missing:
+the drawing places every label itself and knows the box it covers.
+
+Run it with an interpreter that has NumPy, matplotlib and meshio (Debian's
 /usr/bin/python3) and sees the package (PYTHONPATH=build/dev/python, or an
 installed tree). The SVG output is pinned: fixed hash salt, no date, text
 kept as text, so the same library and matplotlib draw the same bytes.
@@ -24,10 +28,15 @@ import tempfile
 
 import matplotlib
 
-matplotlib.use("svg")
+matplotlib.use("agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
+from matplotlib.path import Path  # noqa: E402
+from matplotlib.transforms import Bbox  # noqa: E402
 from matplotlib.tri import Triangulation  # noqa: E402
+
+import meshio  # noqa: E402
+from meshio._mesh import topological_dimension  # noqa: E402
 
 import zunvek  # noqa: E402
 from zunvek.node_orders import GMSH, VTK  # noqa: E402
@@ -122,18 +131,299 @@ def visible_parts(e, nodes):
     return front, seen_edges, seen_nodes
 
 
-def label_offset(screen, centre, size):
-    d = screen - centre
-    n = math.sqrt(d[0] * d[0] + d[1] * d[1])
-    return d / n * size if n > 1e-9 else np.array([size, size])
+# Labels are placed in the geometry panel's pixels, one after another: each
+# is tried at a list of positions around what it names and put at the
+# cheapest one that covers no label placed before it and no node and stays
+# inside the panel; crossing a drawn line costs more than any detour.
+CROSSING = 1000.0
+GAP = 1.5           # pixels kept free between two labels
+NODE_PX = 7.0       # the side of the box a node's dot covers, in pixels
+AXIS_PX = 30.0      # the length of the longest natural-axis arrow
+AXIS_NAMES = ("ξ", "η", "ζ")
+
+
+def text_box(text, renderer):
+    """The box a label covers in pixels, its frame included."""
+    box = text.get_window_extent(renderer)
+    patch = text.get_bbox_patch()
+    if patch is None:
+        return box
+    grow = (patch.get_boxstyle().pad * text.get_fontsize()
+            + patch.get_linewidth()) * text.figure.dpi / 72.0
+    return box.padded(grow)
+
+
+def box_at(centre, size):
+    return Bbox.from_bounds(centre[0] - size[0] / 2, centre[1] - size[1] / 2,
+                            size[0], size[1])
+
+
+def centre_of(box):
+    return ((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2)
+
+
+def boxes_overlap(a, b, gap=0.0):
+    return (a.x0 < b.x1 + gap and b.x0 < a.x1 + gap
+            and a.y0 < b.y1 + gap and b.y0 < a.y1 + gap)
+
+
+def ring(direction, radii, steps=16, turn=12.0):
+    """Offsets around a point, each with its cost: its distance, and the
+    turn away from the preferred direction at `turn` pixels a radian."""
+    start = math.atan2(direction[1], direction[0])
+    out = []
+    for r in radii:
+        for k in range(steps):
+            a = 2 * math.pi * k / steps
+            out.append((np.array([r * math.cos(start + a), r * math.sin(start + a)]),
+                        r + turn * min(a, 2 * math.pi - a)))
+    return out
+
+
+class Layout:
+    """The labels of a geometry panel with the boxes they cover, the nodes'
+    dots, the lines drawn and the solid (what the drawing's front covers),
+    all in the panel's pixels."""
+
+    def __init__(self, ax, dim):
+        self.ax, self.dim = ax, dim
+        self.renderer = ax.figure.canvas.get_renderer()
+        self.frame = ax.get_window_extent(self.renderer)
+        self.labels = []   # (name, kind, Text)
+        self.boxes = []    # the labels' boxes, then the nodes'
+        self.nodes = []
+        self.node_points = []
+        self.lines = []
+        self.solid = []
+
+    def px(self, points):
+        return self.ax.transData.transform(np.atleast_2d(points))
+
+    def data(self, pixel):
+        return self.ax.transData.inverted().transform(np.atleast_2d(pixel))[0]
+
+    def add_line(self, points):
+        self.lines.append(Path(self.px(points)))
+
+    def add_node(self, point):
+        box = box_at(self.px(point)[0], (NODE_PX, NODE_PX))
+        self.nodes.append(box)
+        self.node_points.append(point)
+        self.boxes.append(box)
+
+    def add_fixed(self, name, kind, text):
+        self.labels.append((name, kind, text))
+        self.boxes.append(text_box(text, self.renderer))
+
+    def free(self, box):
+        f = self.frame
+        return (f.x0 <= box.x0 and box.x1 <= f.x1 and f.y0 <= box.y0 and box.y1 <= f.y1
+                and not any(boxes_overlap(box, b, GAP) for b in self.boxes))
+
+    def crossings(self, box):
+        return sum(line.intersects_bbox(box) for line in self.lines)
+
+    def place(self, name, kind, text, anchor, candidates, allowed=None, extra=None):
+        """Moves `text` to the cheapest admissible offset from the pixel
+        `anchor` among `candidates` ((offset, cost) pairs) and keeps its box.
+        With none admissible it stays at the first, and the check names it."""
+        size = text_box(text, self.renderer).size
+        best = None
+        for offset, cost in candidates:
+            box = box_at(anchor + offset, size)
+            if not self.free(box) or (allowed is not None and not allowed(box)):
+                continue
+            cost += CROSSING * self.crossings(box)
+            if extra is not None:
+                cost += extra(box)
+            if best is None or cost < best[0]:
+                best = (cost, offset, box)
+        if best is None:
+            offset = candidates[0][0]
+            best = (0.0, offset, box_at(anchor + offset, size))
+        text.set_position(self.data(anchor + best[1]))
+        self.labels.append((name, kind, text))
+        self.boxes.append(best[2])
+        return best[2]
+
+    def off_solid(self, box):
+        return not any(p.intersects_bbox(box, filled=True) for p in self.solid)
+
+
+def corner_polygon(screen, nodes):
+    """The closed outline through the corner nodes (1-based) given."""
+    pts = screen[[n - 1 for n in nodes]]
+    return np.vstack([pts, pts[:1]])
+
+
+def solid_outlines(e, screen, front):
+    """What the drawing's front covers: the front faces of a solid, the
+    element itself in the plane, the bar's line."""
+    if e.dim == 1:
+        return [screen[:2]]
+    if e.dim == 2:
+        return [corner_polygon(screen, [s.nodes[0] for s in e.edges()])]
+    outlines = []
+    for f in e.faces():
+        if f.iface in front:
+            k = 4 if len(f.nodes) in (4, 8) else 3
+            outlines.append(corner_polygon(screen, f.nodes[:k]))
+    return outlines
+
+
+def place_node_labels(layout, e, screen, seen_nodes, centre):
+    for j, p in enumerate(screen, start=1):
+        hidden = seen_nodes is not None and j not in seen_nodes
+        text = layout.ax.text(*p, str(j), color="0.5" if hidden else "black",
+                              fontsize=9, ha="center", va="center",
+                              fontweight="bold", zorder=4)
+        at = layout.px(p)[0]
+        w, h = text_box(text, layout.renderer).size
+        r0 = 0.5 * math.hypot(w, h) + 3.0
+        direction = (0.0, 1.0) if e.dim == 1 else at - centre
+        if math.hypot(*direction) < 1.0:
+            direction = (1.0, 1.0)
+        layout.place(str(j), "node", text, at,
+                     ring(direction, [r0, r0 + 4, r0 + 9, r0 + 15]))
+
+
+def place_face_labels(layout, e, screen, front):
+    """Front faces' labels inside their face; hidden faces' pale labels
+    outside the drawing, a dotted leader to the face's centre."""
+    hidden_faces = []
+    for f in e.faces():
+        at = screen[[n - 1 for n in f.nodes]].mean(axis=0)
+        if f.iface not in front:
+            hidden_faces.append((f, at))
+            continue
+        text = layout.ax.text(*at, f"f{f.iface}", color="tab:red", fontsize=8,
+                              ha="center", va="center", zorder=5,
+                              bbox=dict(boxstyle="round,pad=0.15", fc="white",
+                                        ec="tab:red", lw=0.6, alpha=0.9))
+        k = 4 if len(f.nodes) in (4, 8) else 3
+        face = Path(layout.px(corner_polygon(screen, f.nodes[:k])))
+        # wholly inside the face where there is room, else its centre inside
+        layout.place(f"f{f.iface}", "face", text, layout.px(at)[0],
+                     [(np.zeros(2), 0.0)] + ring((1.0, 0.0), range(4, 44, 4),
+                                                 steps=16, turn=0.0),
+                     allowed=lambda box, face=face: bool(
+                         face.contains_point(centre_of(box))),
+                     extra=lambda box, face=face: 0.0 if face.contains_points(
+                         box.corners()).all() else 100.0)
+    return hidden_faces
+
+
+def place_edge_labels(layout, e, screen, seen_edges, centre):
+    for s in (e.edges() if e.dim > 1 else []):
+        hidden = seen_edges is not None and s.iface not in seen_edges
+        a, b = layout.px(screen[[s.nodes[0] - 1, s.nodes[1] - 1]])
+        along = b - a
+        normal = np.array([-along[1], along[0]]) / math.hypot(*along)
+        if np.dot(normal, a + 0.5 * along - centre) < 0:
+            normal = -normal
+        at = a + 0.3 * along
+        text = layout.ax.text(0.0, 0.0, f"e{-s.iface}", color="tab:blue", fontsize=7,
+                              ha="center", va="center", alpha=0.5 if hidden else 1.0,
+                              zorder=4)
+        w, h = text_box(text, layout.renderer).size
+        r0 = 0.5 * (w * abs(normal[0]) + h * abs(normal[1])) + 2.0
+        candidates = []
+        for t in (0.3, 0.22, 0.38, 0.14, 0.46):
+            for side, side_cost in ((1.0, 0.0), (-1.0, 6.0)):
+                for r in (r0, r0 + 4, r0 + 9, r0 + 15):
+                    offset = (t - 0.3) * along + side * r * normal
+                    candidates.append((offset, r + side_cost + 100.0 * abs(t - 0.3)))
+        layout.place(f"e{-s.iface}", "edge", text, at, candidates)
+
+
+def place_hidden_face_labels(layout, hidden_faces, centre):
+    for f, at in hidden_faces:
+        anchor = layout.px(at)[0]
+        direction = anchor - centre
+        if math.hypot(*direction) < 1.0:
+            direction = np.array([0.0, -1.0])
+        text = layout.ax.text(*at, f"f{f.iface}", color="tab:red", fontsize=8,
+                              ha="center", va="center", alpha=0.6, zorder=5,
+                              bbox=dict(boxstyle="round,pad=0.15", fc="white",
+                                        ec="tab:red", lw=0.6, alpha=0.6))
+        placed = list(layout.boxes)
+
+        def leader_cost(box, anchor=anchor, placed=placed):
+            leader = Path([anchor, centre_of(box)])
+            return CROSSING * sum(leader.intersects_bbox(b) for b in placed)
+
+        box = layout.place(f"f{f.iface}", "hidden face", text, anchor,
+                           ring(direction, range(16, 260, 8), steps=24, turn=40.0),
+                           allowed=layout.off_solid, extra=leader_cost)
+        end = layout.data(centre_of(box))
+        layout.ax.plot([at[0], end[0]], [at[1], end[1]], color="tab:red", lw=0.6,
+                       ls=(0, (1, 2)), alpha=0.6, zorder=2)
+        layout.add_line([at, end])
+
+
+def place_axes(layout, e, screen):
+    """The natural axes as arrows in the drawing's view, at the free spot
+    nearest the drawing's lower left."""
+    origin = layout.px(np.zeros(2))[0]
+    if e.dim == 3:
+        tips = projector()[0](np.eye(3))
+    else:
+        tips = np.eye(2)[: e.dim]
+    arrows = layout.px(tips) - origin
+    arrows *= AXIS_PX / max(math.hypot(*v) for v in arrows)
+    texts, parts = [], [np.zeros((1, 2)), arrows]
+    for k, v in enumerate(arrows):
+        text = layout.ax.text(0.0, 0.0, AXIS_NAMES[k], color="tab:purple",
+                              fontsize=10, ha="center", va="center", zorder=4)
+        w, h = text_box(text, layout.renderer).size
+        at = v + v / math.hypot(*v) * (0.5 * max(w, h) + 2.0)
+        texts.append((text, at, (w, h)))
+        parts.append(np.array([[at[0] - w / 2, at[1] - h / 2],
+                               [at[0] + w / 2, at[1] + h / 2]]))
+    span = np.vstack(parts)
+    low, high = span.min(axis=0), span.max(axis=0)
+    drawing = layout.px(screen)
+    goal = drawing.min(axis=0) - 10.0
+    f = layout.frame
+    spots = sorted(((math.hypot(x - goal[0], y - goal[1]), x, y)
+                    for x in np.arange(f.x0 - low[0] + 2, f.x1 - high[0] - 2, 6.0)
+                    for y in np.arange(f.y0 - low[1] + 2, f.y1 - high[1] - 2, 6.0)))
+    at = np.array(spots[0][1:])
+    for _, x, y in spots:
+        box = Bbox.from_extents(x + low[0], y + low[1], x + high[0], y + high[1])
+        if layout.free(box) and layout.off_solid(box.padded(6.0)) \
+                and layout.crossings(box) == 0:
+            at = np.array([x, y])
+            break
+    start = layout.data(at)
+    for k, v in enumerate(arrows):
+        end = layout.data(at + v)
+        layout.ax.annotate("", xy=end, xytext=start, zorder=4,
+                           arrowprops=dict(arrowstyle="-|>", color="tab:purple",
+                                           lw=1.0, shrinkA=0, shrinkB=0))
+        layout.add_line([start, end])
+    for k, (text, offset, size) in enumerate(texts):
+        text.set_position(layout.data(at + offset))
+        layout.add_fixed(AXIS_NAMES[k], "axis", text)
 
 
 def draw_geometry(ax, e):
     nodes = e.nodes()
     screen = plane(e, nodes)
-    centre = screen.mean(axis=0)
     front, seen_edges, seen_nodes = visible_parts(e, nodes)
     span = np.ptp(screen, axis=0).max()
+    # limits of one scale in x and y, the drawing centred with a margin for
+    # the labels: the pixels of every point are final from here on
+    frame = ax.get_window_extent(ax.figure.canvas.get_renderer())
+    low, high = screen.min(axis=0) - 0.3 * span, screen.max(axis=0) + 0.3 * span
+    scale = min(frame.width / (high[0] - low[0]), frame.height / (high[1] - low[1]))
+    middle, half = (low + high) / 2, np.array([frame.width, frame.height]) / (2 * scale)
+    ax.set_xlim(middle[0] - half[0], middle[0] + half[0])
+    ax.set_ylim(middle[1] - half[1], middle[1] + half[1])
+    ax.axis("off")
+    ax.set_title(f"{e.name}: {e.title}", fontsize=10)
+    layout = Layout(ax, e.dim)
+    layout.solid = [Path(layout.px(o)) for o in solid_outlines(e, screen, front)]
     sides = e.edges() if e.dim > 1 else []
     for s in sides:
         pts = screen[[n - 1 for n in (s.nodes[0], *s.nodes[2:], s.nodes[1])]]
@@ -141,47 +431,70 @@ def draw_geometry(ax, e):
         ax.plot(pts[:, 0], pts[:, 1], color="0.55" if hidden else "black",
                 lw=0.9 if hidden else 1.4, ls=(0, (4, 3)) if hidden else "-",
                 zorder=1)
+        layout.add_line(pts)
         a, b = screen[s.nodes[0] - 1], screen[s.nodes[1] - 1]
-        at = a + 0.3 * (b - a)
-        off = label_offset(at, centre, 0.05 * span)
         ax.annotate("", xy=a + 0.4 * (b - a), xytext=a + 0.2 * (b - a),
                     arrowprops=dict(arrowstyle="->", color="tab:blue", lw=0.8))
-        ax.text(*(at + off), f"e{-s.iface}", color="tab:blue", fontsize=7,
-                ha="center", va="center", alpha=0.5 if hidden else 1.0)
     if e.dim == 1:
         ax.plot(screen[:2, 0], screen[:2, 1], color="black", lw=1.4, zorder=1)
-    for f in (e.faces() if e.dim == 3 else []):
-        at = screen[[n - 1 for n in f.nodes]].mean(axis=0)
-        hidden = f.iface not in front
-        ax.text(*at, f"f{f.iface}", color="tab:red", fontsize=8, ha="center",
-                va="center", alpha=0.45 if hidden else 1.0,
-                bbox=dict(boxstyle="round,pad=0.15", fc="white",
-                          ec="tab:red", lw=0.6, alpha=0.6 if hidden else 0.9))
+        layout.add_line(screen[:2])
     for j, p in enumerate(screen, start=1):
         hidden = seen_nodes is not None and j not in seen_nodes
-        colour = "0.5" if hidden else "black"
-        ax.plot(*p, "o", ms=4.5, mfc="white" if hidden else "black", mec=colour,
-                zorder=3)
-        off = label_offset(p, centre, 0.055 * span)
-        if e.dim == 1:
-            off = np.array([0.0, 0.09 * span])
-        ax.text(*(p + off), str(j), color=colour, fontsize=9, ha="center",
-                va="center", fontweight="bold", zorder=4)
+        ax.plot(*p, "o", ms=4.5, mfc="white" if hidden else "black",
+                mec="0.5" if hidden else "black", zorder=3)
+        layout.add_node(p)
     # the node order of each side as its evaluation uses it, beside the drawing
     faces = [f"f{f.iface} {f.routine}: {' '.join(map(str, f.nodes))}"
              for f in (e.faces() if e.dim == 3 else [])]
     edges = [f"e{-s.iface}: {' '.join(map(str, s.nodes))}" for s in sides]
-    for lines, x, align in ((edges, 0.0, "left"), (faces, 1.0, "right")):
+    for lines, x, align, name in ((edges, 0.0, "left", "edge list"),
+                                  (faces, 1.0, "right", "face list")):
         if lines:
-            ax.text(x, 0.5, "\n".join(lines), transform=ax.transAxes, ha=align,
-                    va="center", fontsize=6.5, family="DejaVu Sans Mono",
-                    color="tab:red" if lines is faces else "tab:blue")
-    ax.set_aspect("equal", adjustable="datalim")
-    ax.axis("off")
-    pad = 0.2 * span
-    ax.set_xlim(screen[:, 0].min() - pad, screen[:, 0].max() + pad)
-    ax.set_ylim(screen[:, 1].min() - pad, screen[:, 1].max() + pad)
-    ax.set_title(f"{e.name}: {e.title}", fontsize=10)
+            text = ax.text(x, 0.5, "\n".join(lines), transform=ax.transAxes,
+                           ha=align, va="center", fontsize=6.5,
+                           family="DejaVu Sans Mono",
+                           color="tab:red" if lines is faces else "tab:blue")
+            layout.add_fixed(name, "list", text)
+    centre = layout.px(screen).mean(axis=0)
+    place_node_labels(layout, e, screen, seen_nodes, centre)
+    hidden_faces = place_face_labels(layout, e, screen, front) if e.dim == 3 else []
+    place_edge_labels(layout, e, screen, seen_edges, centre)
+    place_hidden_face_labels(layout, hidden_faces, centre)
+    place_axes(layout, e, screen)
+    return layout
+
+
+def layout_faults(name, layout):
+    """What a reader would trip over, measured on the finished drawing:
+    labels that overlap each other or a node, a label outside its panel,
+    a hidden face's label on the front of the drawing, a natural axis
+    missing."""
+    fig = layout.ax.figure
+    fig.canvas.draw()
+    renderer = fig.canvas.get_renderer()
+    frame = layout.ax.get_window_extent(renderer)
+    nodes = [box_at(p, (NODE_PX - 1.0, NODE_PX - 1.0))
+             for p in layout.px(layout.node_points)]
+    labels = [(label, kind, text_box(text, renderer))
+              for label, kind, text in layout.labels]
+    faults = []
+    for k, (a, _, box) in enumerate(labels):
+        for b, _, other in labels[k + 1:]:
+            if boxes_overlap(box.padded(-0.25), other.padded(-0.25)):
+                faults.append(f"{name}: labels {a} and {b} overlap")
+        for j, dot in enumerate(nodes, start=1):
+            if boxes_overlap(box.padded(-0.25), dot):
+                faults.append(f"{name}: label {a} covers node {j}")
+        if not (frame.x0 <= box.x0 and box.x1 <= frame.x1
+                and frame.y0 <= box.y0 and box.y1 <= frame.y1):
+            faults.append(f"{name}: label {a} leaves its panel")
+    for a, kind, box in labels:
+        if kind == "hidden face" and not layout.off_solid(box):
+            faults.append(f"{name}: hidden face {a} labelled on the front faces")
+    axes = [a for a, kind, _ in labels if kind == "axis"]
+    if len(axes) != layout.dim:
+        faults.append(f"{name}: natural axes drawn: {' '.join(axes) or 'none'}")
+    return faults
 
 
 def outline(ax, e):
@@ -258,8 +571,8 @@ def draw_function(ax, e, j):
     if e.dim == 1:
         x = np.linspace(-1, 1, 201)
         v = e.shape(x[:, None])[:, j]
-        ax.contourf(x, [0, 0.25], np.vstack([v, v]), levels=levels, cmap="viridis",
-                    extend="both")
+        filled = ax.contourf(x, [0, 0.25], np.vstack([v, v]), levels=levels,
+                             cmap="viridis", extend="both")
         ax.plot(x, 0.35 + 0.5 * v, color="black", lw=1)
         ax.axhline(0.35, color="0.6", lw=0.5)
         ax.set_ylim(-0.05, 0.95)
@@ -272,13 +585,15 @@ def draw_function(ax, e, j):
             pts = np.c_[xx[keep], yy[keep]]
             v = e.shape(pts)[:, j]
             t = Triangulation(pts[:, 0], pts[:, 1])
-            ax.tricontourf(t, v, levels=levels, cmap="viridis", extend="both")
+            filled = ax.tricontourf(t, v, levels=levels, cmap="viridis",
+                                    extend="both")
             ax.tricontour(t, v, levels=levels, colors="black", linewidths=0.3)
         else:
             g = np.linspace(-1, 1, 41)
             xx, yy = np.meshgrid(g, g)
             v = e.shape(np.c_[xx.ravel(), yy.ravel()])[:, j].reshape(xx.shape)
-            ax.contourf(xx, yy, v, levels=levels, cmap="viridis", extend="both")
+            filled = ax.contourf(xx, yy, v, levels=levels, cmap="viridis",
+                                 extend="both")
             ax.contour(xx, yy, v, levels=levels, colors="black", linewidths=0.3)
         outline(ax, e)
         p = e.nodes()[j]
@@ -289,6 +604,9 @@ def draw_function(ax, e, j):
         ax.set_ylim(nodes[:, 1].min() - pad, nodes[:, 1].max() + pad)
         ax.set_aspect("equal")
         ax.axis("off")
+    bar = ax.figure.colorbar(filled, ax=ax, ticks=[-0.25, 0.0, 0.25, 0.5, 0.75, 1.0],
+                             fraction=0.08, pad=0.04)
+    bar.ax.tick_params(labelsize=6.5)
     kind = "corner" if is_corner(e, j) else "mid-side"
     ax.set_title(f"N{j + 1} ({kind})", fontsize=8)
 
@@ -302,16 +620,16 @@ def draw_element(e, path, fmt="svg"):
     heights = [3.6 if e.dim == 3 else 2.6, 1.3] + ([1.9] if functions else [])
     fig = plt.figure(figsize=(max(1.9 * ncols + 0.6, 6.4), sum(heights) + 0.4))
     grid = fig.add_gridspec(rows, ncols, height_ratios=heights)
-    ax = fig.add_subplot(grid[0, :])
-    draw_geometry(ax, e)
+    layout = draw_geometry(fig.add_subplot(grid[0, :]), e)
     for k, (rule, degree) in enumerate(zip(rules, degrees)):
         draw_rule(fig.add_subplot(grid[1, k]), e, rule, degree)
     for k, j in enumerate(functions):
         draw_function(fig.add_subplot(grid[2, k]), e, j)
+    faults = layout_faults(e.name, layout)
     fig.savefig(path, format=fmt, metadata={"Date": None, "Creator": "zunvek atlas"}
                 if fmt == "svg" else {}, dpi=110)
     plt.close(fig)
-    return degrees
+    return degrees, faults
 
 
 def fmt(x):
@@ -319,7 +637,9 @@ def fmt(x):
 
 
 def element_section(e, degrees, picture):
-    lines = [f"## {e.name}: {e.title}", "", f"![{e.name}]({picture})", ""]
+    lines = [f"## {e.name}: {e.title}", "", f"![{e.name}]({picture})", "",
+             f"One VTK cell: [{e.name}.vtu]({e.name}.vtu) "
+             f"(`{VTK[e.name].name}`, VTK type {VTK[e.name].type_id}).", ""]
     lines += ["| node | " + " | ".join(("xi", "eta", "zeta")[: e.dim]) + " |",
               "|---|" + "---|" * e.dim]
     for j, p in enumerate(e.nodes(), start=1):
@@ -353,16 +673,60 @@ def element_section(e, degrees, picture):
     return lines
 
 
+def legend(dim, names):
+    """What a family's pictures show, as they are drawn for its dimension."""
+    lines = ["Drawn by `scripts/draw_atlas.py` through the Python package from",
+             "what the library returns. The top panel is the reference element:",
+             "nodes numbered as the library numbers them"]
+    if dim == 3:
+        lines += ["(seen obliquely, from front right and above; hidden nodes",
+                  "hollow), edges `e` (arrow from the edge's first node to its",
+                  "second, hidden edges dashed) and faces `f` as the face and edge",
+                  "evaluation (`iface` = k, -k) numbers them. A front face's label",
+                  "sits on the face; a hidden face's pale label sits outside the",
+                  "drawing, a dotted leader pointing at the face's centre. The",
+                  "lists beside the drawing give each edge's and each face's nodes",
+                  "in the order its evaluation takes them."]
+    elif dim == 2:
+        lines += ["and edges `e` (arrow from the edge's first node to its second)",
+                  "as the edge evaluation (`iface` = -k) numbers them; the list",
+                  "beside the drawing gives each edge's nodes in the order its",
+                  "evaluation takes them."]
+    else:
+        lines[-1] += "."
+    axes = {1: "The purple arrow is the natural axis ξ (xi).",
+            2: "The purple arrows are the natural axes ξ (xi) and η (eta).",
+            3: "The purple arrows are the natural axes ξ (xi), η (eta) and ζ",
+            }[dim]
+    lines += [axes] + (["(zeta), drawn in the same view."] if dim == 3 else [])
+    weights = [r.weights for n in names for r in zunvek.element(n).rules()]
+    marks = (["hollow red: negative weight"] if any((w < 0).any() for w in weights)
+             else []) + (["purple: sampling points of weight 0"]
+                         if any(not w.any() for w in weights) else [])
+    lines += ["The middle row has one panel per built-in rule"
+              + (", in the same view:" if dim == 3 else ":"),
+              "its points, drawn with an area growing with their weight"
+              + (f" ({'; '.join(marks)})." if marks else ".")]
+    if dim < 3:
+        graph = (["Each bottom panel shows one shape function along the bar, as",
+                  "its graph above and as colour in the strip below,"]
+                 if dim == 1 else
+                 ["Each bottom panel shows one shape function over the element,",
+                  "its node a hollow dot, as filled contours"])
+        lines += graph + ["from -0.25 to 1 in steps of 0.125 (viridis, yellow is",
+                          "1, the colour bar beside the panel): node 1, and the first",
+                          "mid-side node when the element has one."]
+    else:
+        lines += ["The solids' pictures have no shape-function panels."]
+    lines += ["", "Each element is also a VTK file of one cell (`.vtu`, linked",
+              "below), its node numbers as point data `node`, to turn in a",
+              "viewer."]
+    return lines
+
+
 def family_page(title, names, pictures, all_degrees):
-    lines = [f"# {title}", "",
-             "Drawn by `scripts/draw_atlas.py` through the Python package from",
-             "what the library returns. Nodes are numbered as the library numbers",
-             "them; edges `e` (arrow from the edge's first node to its second)",
-             "and faces `f` as the face and edge evaluation (`iface` = k, -k)",
-             "numbers them; hidden edges are dashed and hidden nodes hollow. Rule",
-             "points are drawn with an area growing with their weight (hollow red:",
-             "negative weight). The shape-function panels have contours from",
-             "-0.25 to 1 in steps of 0.125 (viridis, yellow is 1).", ""]
+    dim = zunvek.element(names[0]).dim
+    lines = [f"# {title}", ""] + legend(dim, names) + [""]
     for name in names:
         lines += element_section(zunvek.element(name), all_degrees[name],
                                  pictures[name])
@@ -405,18 +769,41 @@ def index_page(pictures):
     for slug, title, names in FAMILIES:
         links = ", ".join(f"[{n}]({pictures[n]})" for n in names)
         lines.append(f"- [{title}]({slug}.md): {links}")
-    lines += ["- [Node orders of Gmsh and VTK](node-orders.md)", ""]
+    lines += ["- [Node orders of Gmsh and VTK](node-orders.md)",
+              "- One VTK cell of every reference element, its node numbers as",
+              "  point data `node`: "
+              + ", ".join(f"[{n}]({n}.vtu)" for n in zunvek.NAMES), ""]
     return "\n".join(lines)
+
+
+def write_cell(e, path):
+    """The reference element as one VTK cell in VTK's node order, the
+    points in the library's, so point data `node` is the library's number."""
+    vtk = VTK[e.name]
+    points = np.zeros((e.nnodes, 3))
+    points[:, : e.dim] = e.nodes()
+    cell = np.empty(e.nnodes, dtype=np.int64)
+    cell[list(vtk.order)] = np.arange(e.nnodes)
+    # meshio 5.0 writes and reads VTK's 15-node wedge and 13-node pyramid
+    # but leaves them out of its table of cell dimensions, without which it
+    # holds no such cell.
+    topological_dimension.setdefault(vtk.name, e.dim)
+    mesh = meshio.Mesh(points, [(vtk.name, cell[np.newaxis])],
+                       point_data={"node": np.arange(1, e.nnodes + 1, dtype=np.int32)})
+    # raw (uncompressed) binary: the same bytes whatever zlib compresses with
+    meshio.write(path, mesh, file_format="vtu", compression=None)
 
 
 def draw_all(folder):
     pin_matplotlib()
     os.makedirs(folder, exist_ok=True)
-    pictures, degrees = {}, {}
+    pictures, degrees, faults = {}, {}, []
     for name in zunvek.NAMES:
         pictures[name] = f"{name}.svg"
-        degrees[name] = draw_element(zunvek.element(name),
-                                     os.path.join(folder, pictures[name]))
+        degrees[name], drawn = draw_element(zunvek.element(name),
+                                            os.path.join(folder, pictures[name]))
+        faults += drawn
+        write_cell(zunvek.element(name), os.path.join(folder, f"{name}.vtu"))
     for slug, title, names in FAMILIES:
         with open(os.path.join(folder, f"{slug}.md"), "w") as out:
             out.write(family_page(title, names, pictures, degrees))
@@ -424,6 +811,15 @@ def draw_all(folder):
         out.write(node_order_page())
     with open(os.path.join(folder, "README.md"), "w") as out:
         out.write(index_page(pictures))
+    return faults
+
+
+def report(faults):
+    for fault in faults:
+        print(fault)
+    if faults:
+        print("the layout of the atlas's labels needs work in scripts/draw_atlas.py")
+    return bool(faults)
 
 
 def main():
@@ -433,13 +829,13 @@ def main():
     args = parser.parse_args()
     atlas = os.path.normpath(ATLAS)
     if not args.check:
-        draw_all(atlas)
-        return 0
+        return 1 if report(draw_all(atlas)) else 0
     with tempfile.TemporaryDirectory() as scratch:
-        draw_all(scratch)
+        if report(draw_all(scratch)):
+            return 1
         drawn = sorted(os.listdir(scratch))
         committed = sorted(f for f in os.listdir(atlas)
-                           if f.endswith((".svg", ".md")))
+                           if f.endswith((".svg", ".md", ".vtu")))
         _, mismatch, errors = filecmp.cmpfiles(scratch, atlas, drawn, shallow=False)
         extra = sorted(set(committed) - set(drawn))
         if mismatch or errors or extra:

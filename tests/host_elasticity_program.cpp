@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -161,20 +162,92 @@ TEST(ElasticityProgram, OutputHoldsTheFinestLevelsFields) {
   EXPECT_EQ(text.substr(text.size() - 11), "</VTKFile>\n");
 }
 
+// The numbers of a .vtu's ascii data array `name`.
+std::vector<double> vtu_array(const std::string &text, const std::string &name) {
+  const std::size_t start = text.find(">\n", text.find("Name=\"" + name + "\"")) + 2;
+  std::istringstream in(text.substr(start, text.find("</DataArray>", start) - start));
+  std::vector<double> values;
+  for (double v; in >> v;) values.push_back(v);
+  return values;
+}
+
+TEST(ElasticityProgram, OutputHoldsEveryTypesFinestLevelSideBySide) {
+  const std::string out = scratch("two-types.vtu");
+  std::remove(out.c_str());
+  const auto run = run_elasticity("--refine 2 --type ebhe8 --type ebpy13 --output " + out);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string text = contents(out);
+  // Level 2 only: 64 hexahedra (VTK type 12), then 384 13-node pyramids
+  // (27), in the order of the results.
+  const std::vector<double> types = vtu_array(text, "types");
+  ASSERT_EQ(types.size(), 448u);
+  EXPECT_EQ(std::count(types.begin(), types.begin() + 64, 12.0), 64);
+  EXPECT_EQ(std::count(types.begin() + 64, types.end(), 27.0), 384);
+  // The hexahedra's sector in place (x from 0 to 2), the pyramids' a
+  // quarter of its width beyond (x from 2.5 to 4.5).
+  const std::size_t points = text.find("<Points>");
+  const std::size_t start = text.find(">\n", text.find("<DataArray", points)) + 2;
+  std::istringstream xyz(text.substr(start, text.find("</DataArray>", start) - start));
+  std::size_t in_place = 0, beyond = 0, between = 0;
+  for (double x, y, z; xyz >> x >> y >> z;)
+    (x <= 2.0 + 1e-12 ? in_place : x >= 2.5 - 1e-12 && x <= 4.5 + 1e-12 ? beyond : between) += 1;
+  EXPECT_GT(in_place, 0u);
+  EXPECT_GT(beyond, 0u);
+  EXPECT_EQ(between, 0u);
+  for (const char *field : {"displacement_open", "displacement_closed"})
+    EXPECT_EQ(vtu_array(text, field).size(), 3 * (in_place + beyond)) << field;
+  for (const char *field : {"stress_open", "stress_closed"})
+    EXPECT_EQ(vtu_array(text, field).size(), 6 * 448u) << field;
+}
+
+TEST(ElasticityProgram, OutputFormatsAreThoseTheHelpLists) {
+  const std::string help = run_elasticity("--help", true).output;
+  const struct {
+    const char *extension;
+    bool written;
+  } formats[] = {
+      {".vtu", true},
 #if ZUNVEK_HAVE_GMSH
-TEST(ElasticityProgram, OutputForGmshHoldsTheMeshAndFourViews) {
+      {".msh", true}, {".pos", true},
+#else
+      {".msh", false}, {".pos", false},
+#endif
+      {".vtk", false}, {".xdmf", false}, {".txt", false},
+  };
+  for (const auto &f : formats) {
+    const std::string out = scratch(std::string("format") + f.extension);
+    std::remove(out.c_str());
+    const auto run = run_elasticity("--refine 1 --type ebte4 --output " + out);
+    EXPECT_EQ(run.status, f.written ? 0 : 2) << f.extension << "\n" << run.output;
+    EXPECT_EQ(exists(out), f.written) << f.extension;
+    // listed as "FILE ends in .vtu (ParaView), ..."
+    const std::string listed = std::string(f.extension) + " (";
+    EXPECT_EQ(help.find(listed) != std::string::npos, f.written) << f.extension << "\n" << help;
+  }
+}
+
+#if ZUNVEK_HAVE_GMSH
+std::size_t count(const std::string &text, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
+TEST(ElasticityProgram, OutputForGmshHoldsEveryCaseAndFourViewsNamedAsInVtu) {
   const std::string out = scratch("fields.msh");
   std::remove(out.c_str());
-  const auto run = run_elasticity("--refine 1 --type ebwe15 --output " + out);
+  const auto run = run_elasticity("--refine 1 --type ebwe15 --type ebte4 --output " + out);
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string s = contents(out);
   EXPECT_NE(s.find("$Elements"), std::string::npos);
-  std::size_t node_views = 0, element_views = 0;
-  for (std::size_t at = 0; (at = s.find("$NodeData\n", at)) != std::string::npos; ++at) ++node_views;
-  for (std::size_t at = 0; (at = s.find("$ElementData\n", at)) != std::string::npos; ++at) ++element_views;
-  EXPECT_EQ(node_views, 2u);     // displacements, open and closed ends
-  EXPECT_EQ(element_views, 2u);  // stresses
-  EXPECT_NE(s.find("\"stress, closed ends\""), std::string::npos);
+  EXPECT_EQ(count(s, "$NodeData\n"), 2u);     // displacements, open and closed ends
+  EXPECT_EQ(count(s, "$ElementData\n"), 2u);  // stresses
+  // The names of the .vtu, without the blanks Gmsh would not draw.
+  for (const char *view : {"displacement_open", "displacement_closed", "stress_open", "stress_closed"})
+    EXPECT_EQ(count(s, std::string("\n\"") + view + "\"\n"), 1u) << view;
+  // One physical volume per case, named after it.
+  EXPECT_NE(s.find("3 1 \"ebte4 embedded level 1\""), std::string::npos) << s.substr(0, 400);
+  EXPECT_NE(s.find("3 2 \"ebwe15 embedded level 1\""), std::string::npos) << s.substr(0, 400);
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "field_output.hpp"
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <string>
@@ -46,51 +47,97 @@ const VtkCell *vtk_cell(const char *routine) {
   return nullptr;
 }
 
-void write_vtu(host_common::OutputFile &file, const FieldSnapshot &f) {
+// The four fields under the same names in every format, without blanks:
+// Gmsh's graphics window drops the blanks of the text it draws (a view's
+// name heads its colour scale).
+constexpr const char *kDisplacementOpen = "displacement_open";
+constexpr const char *kDisplacementClosed = "displacement_closed";
+constexpr const char *kStressOpen = "stress_open";
+constexpr const char *kStressClosed = "stress_closed";
+
+// The shift along x of each case: the first stays where it is, each next
+// one starts a quarter of the previous one's width beyond it.
+std::vector<double> x_shifts(const std::vector<FieldSnapshot> &cases) {
+  std::vector<double> shifts;
+  double right = 0.0;
+  for (const FieldSnapshot &f : cases) {
+    const std::vector<double> &x = f.mesh.coords;
+    double lo = x.empty() ? 0.0 : x[0], hi = lo;
+    for (std::size_t i = 0; i < x.size(); i += 3) {
+      lo = std::min(lo, x[i]);
+      hi = std::max(hi, x[i]);
+    }
+    const double dx = shifts.empty() ? 0.0 : right + 0.25 * (hi - lo) - lo;
+    shifts.push_back(dx);
+    right = hi + dx;
+  }
+  return shifts;
+}
+
+void write_vtu(host_common::OutputFile &file, const std::vector<FieldSnapshot> &cases) {
   {
+    const std::vector<double> shifts = x_shifts(cases);
     std::ostringstream out;
-    std::size_t cells = 0;
-    for (const ElementBlock &b : f.mesh.blocks) cells += b.size();
+    std::size_t points = 0, cells = 0;
+    for (const FieldSnapshot &f : cases) {
+      points += f.mesh.node_count();
+      for (const ElementBlock &b : f.mesh.blocks) cells += b.size();
+    }
     out.precision(17);
     out << "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\">\n"
-           "<UnstructuredGrid>\n<Piece NumberOfPoints=\"" << f.mesh.node_count()
+           "<UnstructuredGrid>\n<Piece NumberOfPoints=\"" << points
         << "\" NumberOfCells=\"" << cells << "\">\n<Points>\n"
            "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-    for (double x : f.mesh.coords) out << x << "\n";
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      const std::vector<double> &x = cases[c].mesh.coords;
+      for (std::size_t i = 0; i < x.size(); i += 3)
+        out << x[i] + shifts[c] << "\n" << x[i + 1] << "\n" << x[i + 2] << "\n";
+    }
     out << "</DataArray>\n</Points>\n<Cells>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n";
-    for (const ElementBlock &b : f.mesh.blocks) {
-      const VtkCell *cell = vtk_cell(b.type->name);
-      const std::size_t n = static_cast<std::size_t>(b.type->nodes);
-      std::vector<int> row(n);
-      for (std::size_t e = 0; e < b.size(); ++e) {
-        for (std::size_t j = 0; j < n; ++j)
-          row[static_cast<std::size_t>(cell->position[j])] = b.nodes[e * n + j];
-        for (int v : row) out << v << " ";
-        out << "\n";
+    std::size_t first_point = 0;
+    for (const FieldSnapshot &f : cases) {
+      for (const ElementBlock &b : f.mesh.blocks) {
+        const VtkCell *cell = vtk_cell(b.type->name);
+        const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+        std::vector<std::size_t> row(n);
+        for (std::size_t e = 0; e < b.size(); ++e) {
+          for (std::size_t j = 0; j < n; ++j)
+            row[static_cast<std::size_t>(cell->position[j])] =
+                first_point + static_cast<std::size_t>(b.nodes[e * n + j]);
+          for (std::size_t v : row) out << v << " ";
+          out << "\n";
+        }
       }
+      first_point += f.mesh.node_count();
     }
     out << "</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n";
     std::size_t offset = 0;
-    for (const ElementBlock &b : f.mesh.blocks)
-      for (std::size_t e = 0; e < b.size(); ++e) out << (offset += static_cast<std::size_t>(b.type->nodes)) << "\n";
+    for (const FieldSnapshot &f : cases)
+      for (const ElementBlock &b : f.mesh.blocks)
+        for (std::size_t e = 0; e < b.size(); ++e)
+          out << (offset += static_cast<std::size_t>(b.type->nodes)) << "\n";
     out << "</DataArray>\n<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n";
-    for (const ElementBlock &b : f.mesh.blocks)
-      for (std::size_t e = 0; e < b.size(); ++e) out << vtk_cell(b.type->name)->type << "\n";
-    out << "</DataArray>\n</Cells>\n<PointData Vectors=\"displacement_open\">\n";
-    for (const auto &[name, u] : {std::pair{"displacement_open", &f.u_open},
-                                  std::pair{"displacement_closed", &f.u_closed}}) {
+    for (const FieldSnapshot &f : cases)
+      for (const ElementBlock &b : f.mesh.blocks)
+        for (std::size_t e = 0; e < b.size(); ++e) out << vtk_cell(b.type->name)->type << "\n";
+    out << "</DataArray>\n</Cells>\n<PointData Vectors=\"" << kDisplacementOpen << "\">\n";
+    for (const auto &[name, u] : {std::pair{kDisplacementOpen, &FieldSnapshot::u_open},
+                                  std::pair{kDisplacementClosed, &FieldSnapshot::u_closed}}) {
       out << "<DataArray type=\"Float64\" Name=\"" << name
           << "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-      for (double v : *u) out << v << "\n";
+      for (const FieldSnapshot &f : cases)
+        for (double v : f.*u) out << v << "\n";
       out << "</DataArray>\n";
     }
     out << "</PointData>\n<CellData>\n";
-    for (const auto &[name, s] : {std::pair{"stress_open", &f.stress_open},
-                                  std::pair{"stress_closed", &f.stress_closed}}) {
+    for (const auto &[name, s] : {std::pair{kStressOpen, &FieldSnapshot::stress_open},
+                                  std::pair{kStressClosed, &FieldSnapshot::stress_closed}}) {
       // VTK's symmetric tensor order: xx, yy, zz, xy, yz, xz.
       out << "<DataArray type=\"Float64\" Name=\"" << name
           << "\" NumberOfComponents=\"6\" format=\"ascii\">\n";
-      for (const auto &t : *s) out << t[0] << " " << t[1] << " " << t[2] << " " << t[5] << " " << t[3] << " " << t[4] << "\n";
+      for (const FieldSnapshot &f : cases)
+        for (const auto &t : f.*s)
+          out << t[0] << " " << t[1] << " " << t[2] << " " << t[5] << " " << t[3] << " " << t[4] << "\n";
       out << "</DataArray>\n";
     }
     out << "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
@@ -100,41 +147,58 @@ void write_vtu(host_common::OutputFile &file, const FieldSnapshot &f) {
 }
 
 #if ZUNVEK_HAVE_GMSH
-void write_gmsh(host_common::OutputFile &out, const FieldSnapshot &f) {
+// One volume of the model per case, in a physical group named after it,
+// so that Gmsh lists the cases by name and shows or hides each.
+void write_gmsh(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases) {
   host_common::GmshSession session;
   gmsh::model::add("elasticity");
-  const int entity = gmsh::model::addDiscreteEntity(3);
-  std::vector<std::size_t> node_tags(f.mesh.node_count());
-  for (std::size_t i = 0; i < node_tags.size(); ++i) node_tags[i] = i + 1;
-  gmsh::model::mesh::addNodes(3, entity, node_tags, f.mesh.coords);
-  std::vector<std::size_t> element_tags;
-  std::size_t next = 1;
-  for (const ElementBlock &b : f.mesh.blocks) {
-    const host_common::GmshOrder *order = host_common::gmsh_order_of(b.type->name);
-    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
-    std::vector<std::size_t> tags(b.size()), nodes(b.nodes.size());
-    for (std::size_t e = 0; e < b.size(); ++e) {
-      tags[e] = next++;
-      for (std::size_t j = 0; j < n; ++j)
-        nodes[e * n + static_cast<std::size_t>(order->library_from_gmsh[j])] =
-            static_cast<std::size_t>(b.nodes[e * n + j]) + 1;
+  const std::vector<double> shifts = x_shifts(cases);
+  std::vector<std::size_t> node_tags, element_tags;
+  std::size_t next_node = 1, next_element = 1;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const FieldSnapshot &f = cases[c];
+    const int entity = gmsh::model::addDiscreteEntity(3);
+    const int group = gmsh::model::addPhysicalGroup(3, {entity});
+    gmsh::model::setPhysicalName(3, group, f.name);
+    std::vector<std::size_t> tags(f.mesh.node_count());
+    std::vector<double> coords = f.mesh.coords;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      tags[i] = next_node + i;
+      coords[3 * i] += shifts[c];
     }
-    element_tags.insert(element_tags.end(), tags.begin(), tags.end());
-    gmsh::model::mesh::addElementsByType(entity, order->gmsh_type, tags, nodes);
+    gmsh::model::mesh::addNodes(3, entity, tags, coords);
+    node_tags.insert(node_tags.end(), tags.begin(), tags.end());
+    for (const ElementBlock &b : f.mesh.blocks) {
+      const host_common::GmshOrder *order = host_common::gmsh_order_of(b.type->name);
+      const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+      std::vector<std::size_t> elements(b.size()), nodes(b.nodes.size());
+      for (std::size_t e = 0; e < b.size(); ++e) {
+        elements[e] = next_element++;
+        for (std::size_t j = 0; j < n; ++j)
+          nodes[e * n + static_cast<std::size_t>(order->library_from_gmsh[j])] =
+              next_node + static_cast<std::size_t>(b.nodes[e * n + j]);
+      }
+      element_tags.insert(element_tags.end(), elements.begin(), elements.end());
+      gmsh::model::mesh::addElementsByType(entity, order->gmsh_type, elements, nodes);
+    }
+    next_node += f.mesh.node_count();
   }
   std::vector<int> views;
-  for (const auto &[name, u] : {std::pair{"displacement, open ends", &f.u_open},
-                                std::pair{"displacement, closed ends", &f.u_closed}}) {
-    std::vector<std::vector<double>> data(node_tags.size());
-    for (std::size_t i = 0; i < node_tags.size(); ++i) data[i] = {(*u)[3 * i], (*u)[3 * i + 1], (*u)[3 * i + 2]};
+  for (const auto &[name, u] : {std::pair{kDisplacementOpen, &FieldSnapshot::u_open},
+                                std::pair{kDisplacementClosed, &FieldSnapshot::u_closed}}) {
+    std::vector<std::vector<double>> data;
+    for (const FieldSnapshot &f : cases)
+      for (std::size_t i = 0; i < f.mesh.node_count(); ++i)
+        data.push_back({(f.*u)[3 * i], (f.*u)[3 * i + 1], (f.*u)[3 * i + 2]});
     const int v = gmsh::view::add(name);
     gmsh::view::addModelData(v, 0, "elasticity", "NodeData", node_tags, data);
     views.push_back(v);
   }
-  for (const auto &[name, s] : {std::pair{"stress, open ends", &f.stress_open},
-                                std::pair{"stress, closed ends", &f.stress_closed}}) {
+  for (const auto &[name, s] : {std::pair{kStressOpen, &FieldSnapshot::stress_open},
+                                std::pair{kStressClosed, &FieldSnapshot::stress_closed}}) {
     std::vector<std::vector<double>> data;
-    for (const auto &t : *s) data.push_back({t[0], t[5], t[4], t[5], t[1], t[3], t[4], t[3], t[2]});
+    for (const FieldSnapshot &f : cases)
+      for (const auto &t : f.*s) data.push_back({t[0], t[5], t[4], t[5], t[1], t[3], t[4], t[3], t[2]});
     const int v = gmsh::view::add(name);
     gmsh::view::addModelData(v, 0, "elasticity", "ElementData", element_tags, data);
     views.push_back(v);
@@ -180,14 +244,14 @@ void check_output_extension(const std::string &path) {
 #endif
 }
 
-void write_fields(host_common::OutputFile &out, const FieldSnapshot &fields) {
+void write_fields(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases) {
 #if ZUNVEK_HAVE_GMSH
   if (!ends_with(out.target(), ".vtu")) {
-    write_gmsh(out, fields);
+    write_gmsh(out, cases);
     return;
   }
 #endif
-  write_vtu(out, fields);
+  write_vtu(out, cases);
 }
 
 }  // namespace elasticity

@@ -1,4 +1,4 @@
-// Displacement and stress fields of a solved problem, written for Gmsh
+// Displacement and stress fields of the solved problems, written for Gmsh
 // (its own writer, .msh or .pos, when the build has Gmsh) or ParaView
 // (.vtu).
 #pragma once
@@ -16,7 +16,9 @@ struct FieldSnapshot {
   std::string name;  // e.g. "ebhe20 embedded level 3"
   Mesh mesh;
   std::vector<double> u_open, u_closed;  // 3 per node
-  std::vector<std::array<double, 6>> stress_open, stress_closed;  // per element
+  // Per element: the mean of the stress at the points of its rule (the
+  // rule the stiffness is integrated with), xx, yy, zz, yz, xz, xy.
+  std::vector<std::array<double, 6>> stress_open, stress_closed;
 };
 
 FieldSnapshot snapshot(const Problem &problem, int level, const std::string &source,
@@ -26,8 +28,13 @@ FieldSnapshot snapshot(const Problem &problem, int level, const std::string &sou
 // build cannot write (the file itself is checked by OutputFile).
 void check_output_extension(const std::string &path);
 
-// Writes and commits `out` (.vtu ourselves, .msh and .pos through Gmsh's
-// writer); throws host_common::OutputError.
-void write_fields(host_common::OutputFile &out, const FieldSnapshot &fields);
+// Writes and commits `out`: every case given (the finest level of each
+// element type and mesh source of the run) in one file, side by side
+// along x in the given order, the first where it is and each next one a
+// quarter of the previous one's width beyond it; the fields are named
+// displacement_open, displacement_closed, stress_open and stress_closed in
+// every format (.vtu ourselves, .msh and .pos through Gmsh's writer, one
+// physical group per case named after it). Throws host_common::OutputError.
+void write_fields(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases);
 
 }  // namespace elasticity

@@ -39,7 +39,10 @@ struct Run {
   Study study;
   host_common::Progress progress;
   std::map<std::string, double> last_seconds;  // per case source and type
-  std::optional<FieldSnapshot> finest;         // for --output
+  // For --output: the finest level solved of each case (source and type),
+  // in the order the cases were first solved.
+  std::vector<FieldSnapshot> finest;
+  std::map<std::string, std::size_t> finest_of;  // index in finest, per case key
   bool root = true;
   Run(const Options &o, bool root_rank)
       : options(o), progress(kProgram, root_rank && isatty(STDERR_FILENO)), root(root_rank) {}
@@ -77,7 +80,14 @@ struct Run {
                                   std::to_string(s->inverted) +
                                   " elements with a non-positive Jacobian determinant",
                               false});
-    if (options.output && root) finest = snapshot(problem, level, source, u[0], u[1]);
+    if (options.output && root) {
+      FieldSnapshot fields = snapshot(problem, level, source, u[0], u[1]);
+      const auto [at, added] = finest_of.try_emplace(key, finest.size());
+      if (added)
+        finest.push_back(std::move(fields));
+      else
+        finest[at->second] = std::move(fields);
+    }
   }
 };
 
@@ -152,7 +162,7 @@ void solve_gmsh_meshes(Run &run, const Options &options) {
 // The fields, the table or JSON report; on the first rank only.
 void report(const Run &run, const Options &options, host_common::OutputFile *output) {
   if (!run.root) return;
-  if (output && run.finest) write_fields(*output, *run.finest);
+  if (output && !run.finest.empty()) write_fields(*output, run.finest);
   if (options.json)
     print_json(std::cout, run.study);
   else

@@ -123,8 +123,19 @@ std::string usage() {
          "  --petsc           solve with PETSc (CG, algebraic multigrid) on the MPI\n"
          "                    ranks of mpirun; options after -- go to PETSc\n"
          "  --json            machine-readable results on stdout\n"
-         "  --output FILE     displacement and stress of the finest level (.msh with\n"
-         "                    Gmsh, .vtu otherwise)\n"
+         "  --output FILE     the fields of the finest level of every element type\n"
+         "                    and mesh file solved, all in one file, side by side\n"
+         "                    along x in the order of the results (the first in\n"
+         "                    place): displacement_open and displacement_closed at\n"
+         "                    the nodes; stress_open and stress_closed per element,\n"
+         "                    the mean of the stress at the points of the element's\n"
+         "                    integration rule (its stiffness rule). FILE ends in\n"
+#if ZUNVEK_HAVE_GMSH
+         "                    .vtu (ParaView), .msh (Gmsh, one physical group per\n"
+         "                    type and mesh) or .pos (Gmsh's post-processing views)\n"
+#else
+         "                    .vtu (ParaView; .msh and .pos need the build with Gmsh)\n"
+#endif
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
          "  mesh.msh          a Gmsh mesh of the same sector\n"
          "Exit status: 0 checks hold, 1 a check fails, 2 bad input, 3 a library or\n"

@@ -60,9 +60,11 @@ void write_quality(OutputFile &out, const std::vector<Measured> &runs) {
     }
     next_node += node_tags.size();
   }
-  const int det_view = gmsh::view::add("smallest Jacobian determinant");
+  // Names without blanks: Gmsh's graphics window drops the blanks of the
+  // text it draws (a view's name heads its colour scale).
+  const int det_view = gmsh::view::add("smallest_jacobian_determinant");
   gmsh::view::addModelData(det_view, 0, model, "ElementData", tags, least);
-  const int flag_view = gmsh::view::add("flag: non-positive determinant or flagged surface");
+  const int flag_view = gmsh::view::add("flag_nonpositive_determinant_or_flagged_surface");
   gmsh::view::addModelData(flag_view, 0, model, "ElementData", tags, flag);
   // A .msh file carries the mesh once, ahead of the two views. Gmsh does
   // not report its own write errors: its bytes go through `out`.
