@@ -31,7 +31,12 @@ def project_version():
         with open(generated, encoding="utf-8") as f:
             exec(f.read(), values)  # two assignments written by the build
         return values["VERSION"], values["LICENSE"]
-    with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as f:
+    project = os.path.join(HERE, "..", "CMakeLists.txt")
+    if not os.path.exists(project):
+        raise SystemExit("setup.py: neither zunvek/_version.py (written by the "
+                         "build) nor the project's CMakeLists.txt above this "
+                         "folder gives the version")
+    with open(project, encoding="utf-8") as f:
         text = f.read()
     version = re.search(r"project\(\s*ZUNVekElemShared\s+VERSION\s+([0-9.]+)", text)
     licence = re.search(r"set\(ZUNVEK_LICENSE\s+([^)\s]+)\)", text)
