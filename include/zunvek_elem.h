@@ -607,11 +607,11 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 /** @} */
 
 /** \defgroup elem_mapping Geometric mapping of a block of elements
- * A block: nel elements of one type, at one natural point.
- * Per-element arrays have the element index first and fastest and nel as
- * leading dimension: coor(nel, 3, nnode): coordinate c of node k of element
- * e at offset (e-1) + (c-1)*nel + (k-1)*3*nel; three coordinates per node
- * always.
+ * A block: nel elements of one type, at one natural point. Per-element
+ * arrays have the element index first and fastest and nel as leading
+ * dimension:
+ *   coor(nel, 3, nnode): coordinate c of node k of element e at offset
+ *   (e-1) + (c-1)*nel + (k-1)*3*nel; three coordinates per node always.
  *   jac(nel, ndim, ndim): entry (i, j) of element e at offset
  *   (e-1) + (i-1)*nel + (j-1)*ndim*nel.
  * Arrays shared by the block carry no element index: dnat(ndim, *) has
@@ -727,11 +727,11 @@ ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
 /** @} */
 
 /** \defgroup elem_surface Surface tangents, normals and local frames
- * Of a block of surface elements.
- * frame(nel, 3, 3): per element tangents or in-plane axes in columns 1 and
- * 2, unit normal in column 3. dnat has leading dimension ldder (at least 2,
- * not checked); rows 1 and 2 are read: dnat(k, j) is dN_j/dxi_k at the
- * point, the res of EBOPT_DERIV, shared by the block.
+ * Of a block of surface elements. frame(nel, 3, 3): per element tangents
+ * or in-plane axes in columns 1 and 2, unit normal in column 3. dnat has
+ * leading dimension ldder (at least 2, not checked); rows 1 and 2 are
+ * read: dnat(k, j) is dN_j/dxi_k at the point, the res of EBOPT_DERIV,
+ * shared by the block.
  *
  * Tangents: t1(i) = sum over j of dnat(1, j) * coor(i, ., j), t2 likewise
  * with row 2; each component sum starts at 0.0 and adds its products in
@@ -875,7 +875,7 @@ ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
 /** @} */
 
 /** \defgroup elem_constraint Averaging constraint
- * a reference point tied to the weighted rigid-motion fit of the
+ * A reference point tied to the weighted rigid-motion fit of the
  * translations of a set of averaged points.
  *
  * A point has six motions j = 1..6: translations x, y, z, then rotations
