@@ -23,9 +23,10 @@ tests=(gfortran python3-numpy python3-pytest python3-basix python3-matplotlib
        python3-meshio python3-venv)
 # CI's further stages: the Windows cross build run under Wine, clang with
 # libFuzzer and the sanitizer runtimes, the ABI gate, valgrind, the API
-# reference (Doxygen), the Debian packages (dpkg-shlibdeps, lintian).
+# reference (Doxygen), the Debian packages (dpkg-shlibdeps, lintian), the
+# Python wheel (pip, wheel).
 ci=(g++-mingw-w64-x86-64 gfortran-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev
-    abigail-tools valgrind doxygen dpkg-dev lintian)
+    abigail-tools valgrind doxygen dpkg-dev lintian python3-pip python3-wheel)
 
 case "$set_name" in
   main) wanted=("${build[@]}" "${hosts[@]}") ;;
