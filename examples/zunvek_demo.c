@@ -5,6 +5,7 @@
  * polynomials with the bars' Gauss points. Only exported routines are used. */
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "zunvek_elem.h"
 
@@ -281,8 +282,31 @@ static int shell_areas(void) {
   return failures;
 }
 
-int main(void) {
+/* --help and --version, as every host answers them; the program takes no
+ * other argument. Returns the exit status, or -1 to go on. */
+static int answer_arguments(int argc, char **argv) {
+  if (argc == 1) return -1;
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("zunvek-demo (ZUNVekElemShared) %s\n", ZUNVEK_ELEM_VERSION_STRING);
+    return 0;
+  }
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    printf("usage: zunvek-demo [--help | --version]\n"
+           "Tabulates every element routine at a sample point and checks the sums\n"
+           "of its functions and derivatives and its built-in rules; integrates\n"
+           "polynomials with the bars' Gauss points, measures curved elements and\n"
+           "shells and checks an averaging constraint.\n"
+           "Exit status: 0 checks hold, 1 a check fails, 2 bad input.\n");
+    return 0;
+  }
+  fprintf(stderr, "zunvek-demo: unexpected argument '%s' (see --help)\n", argv[1]);
+  return 2;
+}
+
+int main(int argc, char **argv) {
   int failures = 0;
+  const int answered = answer_arguments(argc, argv);
+  if (answered >= 0) return answered;
   printf("ZUNVekElemShared %d.%d.%d\n\n", ZUNVEK_ELEM_VERSION_MAJOR,
          ZUNVEK_ELEM_VERSION_MINOR, ZUNVEK_ELEM_VERSION_PATCH);
   printf("Element routines\n");

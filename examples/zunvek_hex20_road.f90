@@ -79,6 +79,27 @@ program zunvek_hex20_road
   real(c_double) :: jac(nel, ndim, ndim), det(nel), pos(nel, 3)
   real(c_double) :: amap(3, 3, 2), bmap(3, 2), expected, total, edge(nnode), x
   integer :: e, i, j, k, q, failures
+  character(len=16) :: argument
+
+  ! --help and --version, as every host answers them; no other argument.
+  if (command_argument_count() > 0) then
+    call get_command_argument(1, argument)
+    if (command_argument_count() == 1 .and. argument == '--version') then
+      print '(2a)', 'zunvek-fortran-demo (ZUNVekElemShared) ', zunvek_version
+      stop
+    else if (command_argument_count() == 1 .and. &
+             (argument == '--help' .or. argument == '-h')) then
+      print '(a)', 'usage: zunvek-fortran-demo [--help | --version]'
+      print '(a)', 'One integration point through a block of 20-node hexahedra, an edge'
+      print '(a)', 'load with a Fortran error handler that corrects a point number, and'
+      print '(a)', 'checks of every result. Exit status: 0 checks hold, 1 a check fails,'
+      print '(a)', '2 bad input.'
+      stop
+    end if
+    write (0, '(3a)') 'zunvek-fortran-demo: unexpected argument "', trim(argument), &
+      '" (see --help)'
+    stop 2
+  end if
 
   failures = 0
   handler%handle = c_funloc(correct_point_number)

@@ -1,4 +1,4 @@
-/*
+/** \file
  * zunvek_elem.h - ZUNVekElemShared, element-level numerical routines for
  * finite-element solvers.
  *
@@ -46,6 +46,7 @@
 #    define ZUNVEK_ELEM_API __declspec(dllimport)
 #  endif
 #elif defined(__GNUC__)
+/** Marks the library's exports. */
 #  define ZUNVEK_ELEM_API __attribute__((visibility("default")))
 #else
 #  define ZUNVEK_ELEM_API
@@ -55,19 +56,20 @@
 extern "C" {
 #endif
 
-/* ------------------------------------------------------------------------
- * Status values.
- * ---------------------------------------------------------------------- */
+/** \defgroup elem_status Status values
+ * @{ */
 enum {
-  ZUNVEK_DONE = 0, /* the routine did its work */
-  ZUNVEK_ABORT = 1 /* the error routine asked to stop, a nested routine
+  ZUNVEK_DONE = 0, /**< the routine did its work */
+  ZUNVEK_ABORT = 1 /**< the error routine asked to stop, a nested routine
                       returned 1, or (element routines) a value stayed out
                       of range after "go on" (see below) */
 };
 
-/* ------------------------------------------------------------------------
- * Element routines: ebba2 ebba3 ebtr3 ebtr6 ebqu4 ebqu8 ebqu9 ebte4 ebte10
- * ebwe6 ebwe15 ebpy5 ebpy13 ebhe8 ebhe20.
+/** @} */
+
+/** \defgroup elem_elements Element routines
+ * ebba2 ebba3 ebtr3 ebtr6 ebqu4 ebqu8 ebqu9 ebte4 ebte10 ebwe6 ebwe15 ebpy5
+ * ebpy13 ebhe8 ebhe20.
  *
  * All take the same nine arguments:
  *   iopt    option code (EBOPT_*).
@@ -100,43 +102,50 @@ enum {
  * that does not test it, and an edge number outside the table of a routine
  * that does not test it never cause a read outside a table: the routine
  * returns ZUNVEK_ABORT at once and writes nothing more.
- * ---------------------------------------------------------------------- */
+ * @{ */
 enum {
-  EBOPT_SHAPE = 1,  /* res(1, j) = N_j(xi) */
-  EBOPT_DERIV = 2,  /* res(k, j) = dN_j / dxi_k */
-  EBOPT_NODES = 3,  /* res(k, j) = natural coordinate k of node j */
-  EBOPT_EXTRAP = 4, /* Gauss-point interpolation (ebwe15, ebhe20 only) */
-  EBOPT_FACES = 5,  /* integer face-node table (3D routines only) */
-  EBOPT_FLAGS = 6,  /* integers, all zero (all but the bars) */
-  EBOPT_LOWER = 7   /* shape functions of the next lower interpolation */
+  EBOPT_SHAPE = 1,  /**< res(1, j) = N_j(xi) */
+  EBOPT_DERIV = 2,  /**< res(k, j) = dN_j / dxi_k */
+  EBOPT_NODES = 3,  /**< res(k, j) = natural coordinate k of node j */
+  EBOPT_EXTRAP = 4, /**< Gauss-point interpolation (ebwe15, ebhe20 only) */
+  EBOPT_FACES = 5,  /**< integer face-node table (3D routines only) */
+  EBOPT_FLAGS = 6,  /**< integers, all zero (all but the bars) */
+  EBOPT_LOWER = 7   /**< shape functions of the next lower interpolation */
 };
 
+/** The nine arguments of every element routine (above). */
 #define ZUNVEK_ELEMENT_ARGS                                                  \
   int *iopt, int *iface, const int *ncol, const int *ldres, int *ipt,        \
       double *xi, double *wgt, double *res, void *errctx
 
-/* The type every element routine has, for hosts that hold one in a table or
+/** The type every element routine has, for hosts that hold one in a table or
  * pass one on: `zunvek_element_routine *r = ebhe20;`. A typedef only: it adds
  * no symbol, and a C++ pointer of this type also holds the routines (their
  * noexcept converts away). */
 typedef int zunvek_element_routine(ZUNVEK_ELEMENT_ARGS);
 
-/* 2-node bar, xi in [-1, 1], nodes -1, +1. Options 1, 2, 3.
+/** 2-node bar, xi in [-1, 1], nodes -1, +1. Options 1, 2, 3.
  * Points (ipt 1..3): the 1-point rule, then the 2-point Gauss rule.
  * Writes only res(1, 1..2). Point numbers outside 1..3 are reported
  * ("INVALID NUMBER OF POINT"); options other than 1..3 ("INVALID NUMBER OF
- * OPTION") write nothing. */
+ * OPTION") write nothing.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebba2(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 3-node bar, nodes -1, +1, 0 (middle last). Options 1, 2, 3, 7.
+/** 3-node bar, nodes -1, +1, 0 (middle last). Options 1, 2, 3, 7.
  * Points (ipt 1..6): 1-point, 2-point and 3-point Gauss rules; the 3-point
  * values are the stored 15-digit decimals 0.774596669241483,
  * 0.555555555555556 and 0.888888888888889.
  * Writes only res(1, 1..3); option 7 writes ebba2's two values into res[0],
- * res[1], whatever ldres is. */
+ * res[1], whatever ldres is.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebba3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 3-node triangle on xi >= 0, eta >= 0, xi + eta <= 1, with
+/** 3-node triangle on xi >= 0, eta >= 0, xi + eta <= 1, with
  * L = (1 - xi) - eta; nodes (0,0), (1,0), (0,1). Options 1, 2, 3, 6, 7.
  * iface >= 0 is the element; iface -1, -2, -3 selects edge 1-2, 2-3, 3-1.
  * Points (ipt 1..10, element only): 1-point rule, 3-point rule, then six
@@ -157,10 +166,13 @@ ZUNVEK_ELEM_API int ebba3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *  7  (any iface) res[0] = 1.0; nothing else.
  * Any other option: "INVALID OPTION VALUE", nothing written (after the
  * point lookup). An ebba2 abort is passed on. An edge number below -3
- * (options 1, 2) returns ZUNVEK_ABORT at once, unreported, writing nothing. */
+ * (options 1, 2) returns ZUNVEK_ABORT at once, unreported, writing nothing.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebtr3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 6-node triangle: the corners of ebtr3, then the middles of edges 1-2, 2-3
+/** 6-node triangle: the corners of ebtr3, then the middles of edges 1-2, 2-3
  * and 3-1 at (0.5,0), (0.5,0.5), (0,0.5). Options 1, 2, 3, 6, 7; iface as in
  * ebtr3, edges evaluated by ebba3 (end, end, middle node).
  * Points (ipt 1..17, element only): 1-point and 3-point rules (as ebtr3),
@@ -181,7 +193,10 @@ ZUNVEK_ELEM_API int ebtr3(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *  7  (any iface) ebtr3's option 1 into res[0..2], consecutive whatever
  *     ldres is: at the looked-up point for the element, at xi as given for
  *     an edge selector. An ebtr3 abort is passed on.
- * Invalid options, aborts and edge numbers below -3 as in ebtr3. */
+ * Invalid options, aborts and edge numbers below -3 as in ebtr3.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebtr6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
 /* Quadrilaterals ebqu4, ebqu8, ebqu9 on [-1, 1] x [-1, 1], xi = (xi, eta).
@@ -209,7 +224,7 @@ ZUNVEK_ELEM_API int ebtr6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *   1: (0, 0), weight 4;  2..5: 2 x 2 Gauss rule (-g,-g) (g,-g) (g,g)
  *   (-g,g), weight 1. Further rows are per routine below. */
 
-/* 4-node bilinear quadrilateral, nodes (-1,-1) (1,-1) (1,1) (-1,1).
+/** 4-node bilinear quadrilateral, nodes (-1,-1) (1,-1) (1,1) (-1,1).
  * Options 1, 2, 3, 6, 7.
  *  1, 7  res(1, 1..4) = (1 + xi_j*xi)*0.25*(1 + eta_j*eta); nothing is
  *        zeroed. With u = 1 - xi*xi, v = 1 - eta*eta, ncol adds:
@@ -227,10 +242,13 @@ ZUNVEK_ELEM_API int ebtr6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * Points 6..9: (-r,-r) (r,-r) (r,r) (-r,r), weight 0.1836734693877551;
  * 10..13: (t,0) (-t,0) (0,t) (0,-t), weight 0.8163265306122449 (rows 6..13
  * an 8-point rule, r = 0.8819171036881969, t = 0.6831300510639732);
- * 14..17: (0,-g) (0,g) (-g,0) (g,0), weight 1. */
+ * 14..17: (0,-g) (0,g) (-g,0) (g,0), weight 1.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebqu4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 8-node serendipity quadrilateral: corners as ebqu4, then the mid-sides
+/** 8-node serendipity quadrilateral: corners as ebqu4, then the mid-sides
  * (0,-1) (1,0) (0,1) (-1,0). Options 1, 2, 3, 6, 7.
  *  1  res(1, 1..8); nothing is zeroed.
  *  2  zeroes ldres*ncol, then res(1..2, 1..8).
@@ -243,10 +261,13 @@ ZUNVEK_ELEM_API int ebqu4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * Points 6..14, the 3 x 3 Gauss rule in this order:
  *   (0,0) 0.7901234567901234; (0,s) (0,-s) (s,0) 0.49382716049382713;
  *   (s,s) (s,-s) 0.30864197530864196; (-s,0) 0.49382716049382713;
- *   (-s,s) (-s,-s) 0.30864197530864196. */
+ *   (-s,s) (-s,-s) 0.30864197530864196.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebqu8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 9-node Lagrange quadrilateral, boundary nodes in one sweep, corner and
+/** 9-node Lagrange quadrilateral, boundary nodes in one sweep, corner and
  * mid-side alternating, centre last: (-1,-1) (0,-1) (1,-1) (1,0) (1,1)
  * (0,1) (-1,1) (-1,0) (0,0). Options 1, 2, 3, 6, 7.
  *  1, 7  res(1, 1..9); nothing is zeroed.
@@ -258,9 +279,12 @@ ZUNVEK_ELEM_API int ebqu8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * keeps the zero written first.
  * Points 6..14, the 3 x 3 Gauss rule in an order of its own:
  *   (0,0) 0.7901234567901234; (0,s) (0,-s) (s,0) (-s,0)
- *   0.49382716049382713; (s,s) (s,-s) (-s,s) (-s,-s) 0.30864197530864196. */
+ *   0.49382716049382713; (s,s) (s,-s) (-s,s) (-s,-s) 0.30864197530864196.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebqu9(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
-/* 4-node tetrahedron on xi, eta, zeta >= 0, xi + eta + zeta <= 1; nodes at
+/** 4-node tetrahedron on xi, eta, zeta >= 0, xi + eta + zeta <= 1; nodes at
  * the corners (0,0,0), (1,0,0), (0,1,0), (0,0,1). N = L1..L4 with
  * L1 = 1 - xi - eta - zeta (left to right), L2 = xi, L3 = eta, L4 = zeta.
  * Options 1, 2, 3, 5, 6, 7; any other reports "INVALID NUMBER OF OPTION".
@@ -280,10 +304,13 @@ ZUNVEK_ELEM_API int ebqu9(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *   the bar's values or derivative along it, row 1.
  * Option 3: the 3 x 4 node coordinates, whatever iface is.
  * Option 5: 3 into ipt; with ldres == 2 also the 4 x 3 face table as ints.
- * Option 6: ncol ints of res set to 0. Option 7: res[0] = 1.0 only. */
+ * Option 6: ncol ints of res set to 0. Option 7: res[0] = 1.0 only.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebte4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 10-node tetrahedron: ebte4's corners, then the edge midpoints 1-2, 2-3,
+/** 10-node tetrahedron: ebte4's corners, then the edge midpoints 1-2, 2-3,
  * 3-1, 1-4, 2-4, 3-4 as nodes 5..10. Corners N_i = L_i (2 L_i - 1), middle
  * nodes 4 L_a L_b. Options and messages as ebte4.
  * iface: 1..4 a face (ebtr6; faces 1,3,2,7,6,5 / 1,2,4,5,9,8 /
@@ -302,10 +329,13 @@ ZUNVEK_ELEM_API int ebte4(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * Option 7: ebte4's option 1 with leading dimension 1: for the element the
  *   four linear values at the (looked-up) point in res[0..3]; for a face or
  *   an edge ebte4's face or edge values at its node positions, with ipt
- *   handed on. */
+ *   handed on.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebte10(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 6-node wedge (triangular prism): xi, eta triangle coordinates with
+/** 6-node wedge (triangular prism): xi, eta triangle coordinates with
  * L1 = (1 - xi) - eta, L2 = xi, L3 = eta; zeta in [-1, 1] along the axis.
  * Nodes 1-3 at (0,0), (1,0), (0,1) on zeta = -1, nodes 4-6 above them on
  * zeta = +1. Options 1, 2, 3, 5, 6, 7 (7 answered as 1).
@@ -350,10 +380,13 @@ ZUNVEK_ELEM_API int ebte10(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * Any other option (4 included): "INVALID NUMBER OF OPTION", nothing
  * written beyond the point lookup or the zeroing. A face or edge routine's
  * abort is passed on at once. An iface still outside -9..5 after "go on"
- * returns ZUNVEK_ABORT at once, writing nothing. */
+ * returns ZUNVEK_ABORT at once, writing nothing.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 15-node serendipity wedge: the corners of ebwe6, then the mid-edge
+/** 15-node serendipity wedge: the corners of ebwe6, then the mid-edge
  * nodes 7-9 (edges 1-2, 2-3, 3-1 at zeta = -1), 10-12 (axial edges 1-4,
  * 2-5, 3-6 at zeta = 0), 13-15 (edges 4-5, 5-6, 6-4 at zeta = +1).
  * Options 1..7. iface as in ebwe6, faces through ebtr6 (nodes 1,3,2,9,8,7
@@ -390,10 +423,13 @@ ZUNVEK_ELEM_API int ebwe6(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * Faces and edges (options 1, 2, 3) as in ebwe6, with ebtr6, ebqu8, ebba3
  * and 6 or 8 face columns. Any other option: "INVALID NUMBER OF OPTION",
  * nothing written beyond the point lookup or the zeroing. Nested aborts
- * and an iface still out of range after "go on" as in ebwe6. */
+ * and an iface still out of range after "go on" as in ebwe6.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 5-node pyramid: square base in zeta = 0 with the corners 1-4 at
+/** 5-node pyramid: square base in zeta = 0 with the corners 1-4 at
  * (1,0), (0,1), (-1,0), (0,-1), apex 5 at (0,0,1); the cross-section at
  * height zeta is |xi| + |eta| <= 1 - zeta. Options 1, 2, 3, 5, 6, 7
  * (7 answered as 1); any other (4 included): "INVALID NUMBER OF OPTION".
@@ -439,10 +475,13 @@ ZUNVEK_ELEM_API int ebwe15(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *     invalid for ebba2 ("INVALID NUMBER OF OPTION"): on "go on" the edge's
  *     columns stay zero.
  * An invalid option writes nothing beyond the point lookup or the zeroing.
- * A face or edge routine's abort is passed on at once. */
+ * A face or edge routine's abort is passed on at once.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebpy5(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 13-node pyramid: the nodes of ebpy5, then the mid-edge nodes 6-9 of the
+/** 13-node pyramid: the nodes of ebpy5, then the mid-edge nodes 6-9 of the
  * base edges 1-2, 2-3, 3-4, 4-1 and 10-13 of the sloping edges 1-5, 2-5,
  * 3-5, 4-5. Options 1, 2, 3, 5, 6, 7; any other (4 included): "INVALID
  * NUMBER OF OPTION". iface as in ebpy5, the base through ebqu8 (nodes
@@ -487,10 +526,13 @@ ZUNVEK_ELEM_API int ebpy5(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  *     1, after ebpy5 has zeroed ncol entries.
  * Faces and edges (options 1, 2) as in ebpy5, with ebqu8, ebtr6, ebba3.
  * Invalid options, nested aborts and an iface still out of range after
- * "go on" as in ebpy5. */
+ * "go on" as in ebpy5.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebpy13(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 8-node trilinear hexahedron on [-1, 1]^3. Options 1, 2, 3, 5, 6, 7
+/** 8-node trilinear hexahedron on [-1, 1]^3. Options 1, 2, 3, 5, 6, 7
  * (7 answered exactly as 1); others: "INVALID OPTION NUMBER".
  * Nodes 1-4 the corners at zeta = -1, counter-clockwise from (-1, -1);
  * 5-8 the same at zeta = +1. N_j = (1 + xi xi_j)(1 + eta eta_j)
@@ -518,10 +560,13 @@ ZUNVEK_ELEM_API int ebpy13(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * 11: res(1, 9..11) = 1 - xi^2, 1 - eta^2, 1 - zeta^2, derivatives
  * (-2 xi, 0, 0), (0, -2 eta, 0), (0, 0, -2 zeta) with the zeros written.
  * Option 5: ipt := 4; with ldres 2 the 24 face-table integers into res.
- * Option 6: ncol integers set to 0. */
+ * Option 6: ncol integers set to 0.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebhe8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* 20-node serendipity hexahedron on [-1, 1]^3. Options 1 to 7; others:
+/** 20-node serendipity hexahedron on [-1, 1]^3. Options 1 to 7; others:
  * "INVALID NUMBER OF OPTION". Corners as ebhe8; nodes 9-12 mid-edges
  * 1-2, 2-3, 3-4, 4-1; 13-16 mid-edges 1-5, 2-6, 3-7, 4-8; 17-20 mid-edges
  * 5-6, 6-7, 7-8, 8-5.
@@ -553,13 +598,18 @@ ZUNVEK_ELEM_API int ebhe8(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * Option 7: ebhe8's option 1 with leading dimension 1 (consecutive; on a
  * face or edge at the linear node positions), the caller's iface and ncol
  * (9 or 11 append ebhe8's extra functions), at this routine's own point
- * on the element and with the caller's ipt on a face or edge. */
+ * on the element and with the caller's ipt on a face or edge.
+ * \status ZUNVEK_DONE, or ZUNVEK_ABORT as the element routines state: the
+ * error routine answered 1, a nested routine returned 1, or a value stayed
+ * out of range. */
 ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
 
-/* ------------------------------------------------------------------------
- * Geometric mapping of a block of nel elements of one type at one natural
- * point. Per-element arrays have the element index first and fastest and
- * nel as leading dimension:
+/** @} */
+
+/** \defgroup elem_mapping Geometric mapping of a block of elements
+ * A block: nel elements of one type, at one natural point. Per-element
+ * arrays have the element index first and fastest and nel as leading
+ * dimension:
  *   coor(nel, 3, nnode): coordinate c of node k of element e at offset
  *   (e-1) + (c-1)*nel + (k-1)*3*nel; three coordinates per node always.
  *   jac(nel, ndim, ndim): entry (i, j) of element e at offset
@@ -585,9 +635,9 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * overflow) det(e) = 0 and the whole inverse of that element is +0; the
  * other elements are unaffected. Callers detect such elements by
  * det(e) == 0.
- * ---------------------------------------------------------------------- */
+ * @{ */
 
-/* Jacobians: jac(e, i, j) = sum over k = 1..nnode of dnat(i, k) *
+/** Jacobians: jac(e, i, j) = sum over k = 1..nnode of dnat(i, k) *
  * coor(e, j, k) = dx_j/dxi_i (row i natural coordinate, column j global
  * coordinate), summed from 0 in ascending k.
  *   coor  (nel, 3, nnode), read: coordinates 1..ndim of nodes 1..nnode.
@@ -604,12 +654,13 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * update is one call as stated.
  * ndim is 1, 2 or 3. Our choice for other values: ndim > 3 zeroes jac and
  * assembles nothing (coor holds only three coordinates per node, so it is
- * never read past); ndim < 1 writes nothing. */
+ * never read past); ndim < 1 writes nothing.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebuja0(const int *nel, const int *ndim, const int *nnode,
                             const double *coor, const double *dnat,
                             double *jac) ZUNVEK_NOEXCEPT;
 
-/* Batched inversion in place: each element's ndim x ndim matrix in jac is
+/** Batched inversion in place: each element's ndim x ndim matrix in jac is
  * replaced by its inverse, jac(e, i, j) = dxi_j/dx_i for a Jacobian.
  *   jac   (nel, ndim, ndim), read and written.
  *   det   (nel), written for ndim 1..3 only.
@@ -629,19 +680,21 @@ ZUNVEK_ELEM_API void ebuja0(const int *nel, const int *ndim, const int *nnode,
  *   all exactly 0 is left unchanged and not handed to the kernel; whatever
  *   the kernel returns for a singular matrix is passed on. det is not
  *   written.
- * Any other ndim: nothing is read or written. */
+ * Any other ndim: nothing is read or written.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebuinj(const int *nel, const int *ndim, double *jac,
                             double *det) ZUNVEK_NOEXCEPT;
 
-/* ebuja0, then ebuinj on its result: jac (nel, ndim, ndim) holds the
+/** ebuja0, then ebuinj on its result: jac (nel, ndim, ndim) holds the
  * inverse Jacobians, det (nel) their determinants (0 if singular).
  * coor (nel, 3, nnode) and dnat (ndim, nnode) as for ebuja0; ndim 1..3
- * (for ndim 4..9 jac ends up zero and det is not written). */
+ * (for ndim 4..9 jac ends up zero and det is not written).
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebujac(const int *nel, const int *ndim, const int *nnode,
                             const double *coor, const double *dnat,
                             double *jac, double *det) ZUNVEK_NOEXCEPT;
 
-/* Global derivatives of the shape functions: ebujac, then
+/** Global derivatives of the shape functions: ebujac, then
  * dglob(e, i, k) = jac(e, i, 1)*dnat(1, k) + ... + jac(e, i, ndim)*
  * dnat(ndim, k), summed left to right, for k = 1..nfun, i = 1..ndim.
  *   coor  (nel, 3, nnode), read (geometry: the first nnode functions).
@@ -653,28 +706,32 @@ ZUNVEK_ELEM_API void ebujac(const int *nel, const int *ndim, const int *nnode,
  *   det   (nel), written: the determinants, 0 for a singular element,
  *         whose global derivatives are then all zero.
  * nfun < 1 or nel < 1: only jac and det are written. ndim outside 1..3:
- * dglob is not written (see ebuja0 for jac). */
+ * dglob is not written (see ebuja0 for jac).
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebudnx(const int *nel, const int *ndim, const int *nnode,
                             const int *nfun, const double *coor,
                             const double *dnat, double *dglob, double *jac,
                             double *det) ZUNVEK_NOEXCEPT;
 
-/* Global position of the point in every element:
+/** Global position of the point in every element:
  * pos(e, c) = sum over k = 1..nnode of coor(e, c, k)*shp(k), from 0 in
  * ascending k, for all three coordinates c whatever the element's
  * dimension.
  *   coor  (nel, 3, nnode), read.
  *   shp   (nnode), read.
- *   pos   (nel, 3), written: all 3*nel entries (zeroed first). */
+ *   pos   (nel, 3), written: all 3*nel entries (zeroed first).
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
                           const double *shp, double *pos) ZUNVEK_NOEXCEPT;
 
-/* ------------------------------------------------------------------------
- * Surface tangents, normals and local frames of a block of surface
- * elements. frame(nel, 3, 3): per element tangents or in-plane axes in
- * columns 1 and 2, unit normal in column 3. dnat has leading dimension
- * ldder (at least 2, not checked); rows 1 and 2 are read: dnat(k, j) is
- * dN_j/dxi_k at the point, the res of EBOPT_DERIV, shared by the block.
+/** @} */
+
+/** \defgroup elem_surface Surface tangents, normals and local frames
+ * Of a block of surface elements. frame(nel, 3, 3): per element tangents
+ * or in-plane axes in columns 1 and 2, unit normal in column 3. dnat has
+ * leading dimension ldder (at least 2, not checked); rows 1 and 2 are
+ * read: dnat(k, j) is dN_j/dxi_k at the point, the res of EBOPT_DERIV,
+ * shared by the block.
  *
  * Tangents: t1(i) = sum over j of dnat(1, j) * coor(i, ., j), t2 likewise
  * with row 2; each component sum starts at 0.0 and adds its products in
@@ -687,30 +744,32 @@ ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
  * nothing. On x86-64 CPUs with AVX2, every surface routine but ebicno runs
  * an AVX2 body, chosen when the dynamic linker binds the name, with the
  * same bits as the baseline body.
- * ---------------------------------------------------------------------- */
+ * @{ */
 
-/* Unit normals only: vnor(nel, 3). f = 0 when L < 1e-50 (a length of
+/** Unit normals only: vnor(nel, 3). f = 0 when L < 1e-50 (a length of
  * exactly 1e-50 is still normalised), else 1/L; no tolerance relative to
  * the element's size. Whenever L >= 1e-50 the normal equals column 3 of
  * ebimno bit for bit. nnode < 1 gives zero normals. Our choice for
  * non-finite input: an element whose cross product has a NaN or an
  * infinite component (NaN or infinite coordinates) gets a zero normal,
- * never NaN. */
+ * never NaN.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebicno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *vnor) ZUNVEK_NOEXCEPT;
 
-/* Tangents and unit normal: columns 1 and 2 of frame := t1 and t2,
+/** Tangents and unit normal: columns 1 and 2 of frame := t1 and t2,
  * unnormalised; column 3 := c * f with f = 1/L when L > 0, otherwise L
  * (zero), so only an exactly zero cross product gives a zero normal; a tiny
  * one is normalised like any other. nnode < 1 gives nine zeros. Our choice
  * for non-finite input: a cross product with a NaN or an infinite
- * component gives a zero normal (the tangents are returned as summed). */
+ * component gives a zero normal (the tangents are returned as summed).
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebimno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
 
-/* Right-handed orthonormal frame (e1, e2, n) per element: n is ebimno's
+/** Right-handed orthonormal frame (e1, e2, n) per element: n is ebimno's
  * column 3 bit for bit; e1 and e2 lie in the plane of t1 and t2,
  * symmetrically: the angle from t1 to e1 equals that from t2 to e2
  * (|45 deg - theta/2|, theta between the tangents), and for perpendicular
@@ -724,27 +783,31 @@ ZUNVEK_ELEM_API void ebimno(const int *nel, const int *ldder, const int *nnode,
  * that column zero, the other the unit tangent; n zero in all of these.
  * Our choice for non-finite input: a vector with a NaN or an infinite
  * component becomes zero in every pass, so an element with NaN or
- * infinite coordinates gets an all-zero frame. */
+ * infinite coordinates gets an all-zero frame.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebimrf(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat,
                             double *frame) ZUNVEK_NOEXCEPT;
 
-/* In-plane components of per-node vectors: for every node j and element i,
+/** In-plane components of per-node vectors: for every node j and element i,
  * with g = vglob(i, ., j) and e1, e2 columns 1 and 2 of frame,
  *   vloc(i, 1, j) = (e1x gx + e1y gy) + e1z gz,
  *   vloc(i, 2, j) = (e2x gx + e2y gy) + e2z gz,   vloc(i, 3, j) = 0.
  * Column 3 of frame is never read; no origin is subtracted. vloc may be
- * the same array as vglob. nel < 1 or nnode < 1 writes nothing. */
+ * the same array as vglob. nel < 1 or nnode < 1 writes nothing.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebimcl(const int *nel, const int *nnode,
                             const double *vglob, const double *frame,
                             double *vloc) ZUNVEK_NOEXCEPT;
 
-/* ------------------------------------------------------------------------
- * Flagged surface frames and frame transport. iflag(nel): 32-bit flags,
- * 1 for an element without a reliable (or with a reversed) normal.
- * ---------------------------------------------------------------------- */
+/** @} */
 
-/* Tangents and normal as ebimno, with a relative degeneracy test. With
+/** \defgroup elem_flagged Flagged surface frames and frame transport
+ * iflag(nel): 32-bit flags, 1 for an element without a reliable (or with a
+ * reversed) normal.
+ * @{ */
+
+/** Tangents and normal as ebimno, with a relative degeneracy test. With
  * S = |t1x| + |t1y| + |t1z| + |t2x| + |t2y| + |t2z| (left to right) and
  * T = (1e-4 * S) * S, an element has a reliable normal when T < L and L is
  * finite; its normal is then c * (1/L), bit for bit ebimno's. Every other
@@ -755,23 +818,25 @@ ZUNVEK_ELEM_API void ebimcl(const int *nel, const int *nnode,
  * whose cross product or its length overflows (tangents of the order of
  * 1e77 and beyond). The test is free of units, not of orientation.
  * Flags are only ever set: entries of reliable elements keep the caller's
- * values. Columns 1 and 2 hold t1 and t2 in every case. */
+ * values. Columns 1 and 2 hold t1 and t2 in every case.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebitno(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             double *frame) ZUNVEK_NOEXCEPT;
 
-/* ebimrf's symmetric frame on ebitno's flagged normals. iflag is cleared
+/** ebimrf's symmetric frame on ebitno's flagged normals. iflag is cleared
  * first through the kernel's e_izero (count nel, increment 1), then set by
  * ebitno. Elements not flagged get (e1, e2, n) by the same five passes
  * with unguarded unit vectors v * (1/sqrt(q)), q = (z^2 + y^2) + x^2 for
  * column 1 and (x^2 + y^2) + z^2 for column 2 (a reliable normal keeps
  * every divisor nonzero); flagged elements get all nine values zero.
- * nel < 1 writes nothing (e_izero receives the count). */
+ * nel < 1 writes nothing (e_izero receives the count).
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebitrf(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             double *frame) ZUNVEK_NOEXCEPT;
 
-/* Carries each element's reference frame fref(nel, 3, 3) (in-plane axes in
+/** Carries each element's reference frame fref(nel, 3, 3) (in-plane axes in
  * columns 1 and 2, unit normal a in column 3) onto its current normal b
  * from ebitno, by the smallest rotation, the one about a x b:
  *   k = (a2 b3 - a3 b2, a3 b1 - b3 a1, b2 a1 - a2 b1),
@@ -786,12 +851,13 @@ ZUNVEK_ELEM_API void ebitrf(const int *nel, const int *ldder, const int *nnode,
  * Elements flagged by ebitno (b = 0) get an all-zero frame, a zero
  * reference normal zero in-plane axes without a flag. Flags are never
  * cleared, only set; an element flagged on entry is rotated like any
- * other. fref must not overlap frame. */
+ * other. fref must not overlap frame.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebitri(const int *nel, const int *ldder, const int *nnode,
                             const double *coor, const double *dnat, int *iflag,
                             const double *fref, double *frame) ZUNVEK_NOEXCEPT;
 
-/* Interpolated unit vectors: u(i) = sum over nodes j with shp(j) != 0 of
+/** Interpolated unit vectors: u(i) = sum over nodes j with shp(j) != 0 of
  * vglob(i, ., j) * shp(j) (in node order, on sums zeroed through the
  * kernel's e_dzero: 3*nel values, increment 1; zero weights are skipped
  * for the whole block); vlen(i) = sqrt((u1^2 + u2^2) + u3^2);
@@ -800,23 +866,26 @@ ZUNVEK_ELEM_API void ebitri(const int *nel, const int *ldder, const int *nnode,
  * (or, for a sum whose squares underflow, below about 1e-162, that tiny
  * sum). Our choice for non-finite input: a sum with a NaN or an infinite
  * component gets the zero sum's outcome, vunit zero and vlen 0.
- * nel < 1 writes nothing. */
+ * nel < 1 writes nothing.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
                             const double *vglob, const double *shp,
                             double *vunit, double *vlen) ZUNVEK_NOEXCEPT;
 
-/* ------------------------------------------------------------------------
- * Averaging constraint: a reference point tied to the weighted rigid-motion
- * fit of the translations of a set of averaged points.
+/** @} */
+
+/** \defgroup elem_constraint Averaging constraint
+ * A reference point tied to the weighted rigid-motion fit of the
+ * translations of a set of averaged points.
  *
  * A point has six motions j = 1..6: translations x, y, z, then rotations
  * about x, y, z. Point 1 of a set is the reference point, points 2..npt
  * the averaged points (averaged point k is point k + 1). The rigid
  * transfer block of an offset r is the 3 x 6 matrix [I | -[r]x], which maps
  * a motion (u, theta) to the translation u + theta x r.
- * ---------------------------------------------------------------------- */
+ * @{ */
 
-/* The constraint of one reference point and npt - 1 averaged points, all of
+/** The constraint of one reference point and npt - 1 averaged points, all of
  * weight 1, all six motions constrained.
  *   npt   number of points, at least 1.
  *   xpt   3*npt values: x, y, z of point 1, then of point 2, and so on.
@@ -833,10 +902,12 @@ ZUNVEK_ELEM_API void ebib3r(const int *nel, const int *nnode,
  * store and are released before return.
  * Our choices where the contract leaves the driver unchecked: npt below 1,
  * npt above INT_MAX / 36 (array sizes beyond the kernel's int counts) and
- * work arrays that cannot be obtained all return 1 and write nothing. */
+ * work arrays that cannot be obtained all return 1 and write nothing.
+ * \status 0 (ZUNVEK_DONE) when cout is complete, 1 when the eigen-solver
+ * failed or npt or the work arrays ruled the call out (above). */
 ZUNVEK_ELEM_API int ebcstd(const int *npt, const double *xpt, double *cout) ZUNVEK_NOEXCEPT;
 
-/* Assembles the equations of nset constraint sets of npt points each.
+/** Assembles the equations of nset constraint sets of npt points each.
  *   irel   (6, nset) release flags of the reference point's motions:
  *          0 = constrained (an equation), anything else = free.
  *   xpt    (nset, 3, npt): coordinate c of point p of set i at offset
@@ -868,14 +939,16 @@ ZUNVEK_ELEM_API int ebcstd(const int *npt, const double *xpt, double *cout) ZUNV
  * and neqt then count only the sets completed before, and ceq holds only
  * their equations.
  * Safe rule (our choice): npt below 1 with nset at least 1 reads nothing
- * and returns 1 at once, after setting neqt to 0. */
+ * and returns 1 at once, after setting neqt to 0.
+ * \status 0 when every set is done, 1 when the fit of a set failed or npt
+ * is below 1 (above). */
 ZUNVEK_ELEM_API int ebkiwi(const int *nset, const int *npt, const int *irel,
                            const double *xpt, const double *wpt, double *wnorm,
                            double *tmat, double *wtmat, double *gmat,
                            double *emat, const int64_t *ipat, int *neqt,
                            int *neqs, double *ceq, int *ierr) ZUNVEK_NOEXCEPT;
 
-/* The weighted rigid-motion fit: gmat (6 x m, leading dimension 6) :=
+/** The weighted rigid-motion fit: gmat (6 x m, leading dimension 6) :=
  * (T'WT)+ T'W with T = tmat and WT = wtmat (m x 6, leading dimension m,
  * m = nrow). T'WT is accumulated from zero over the rows in ascending
  * order, its lower triangle row by row goes to the eigen-solver, and
@@ -884,28 +957,37 @@ ZUNVEK_ELEM_API int ebkiwi(const int *nset, const int *npt, const int *irel,
  * gmat is accumulated from zero, one column of the pseudo-inverse at a
  * time. nrow below 1 fits a zero matrix and writes nothing to gmat.
  * Returns 1 when the eigen-solver returned 1 (gmat is then not written),
- * else 0. */
+ * else 0.
+ * \status 1 when the eigen-solver returned 1 (gmat not written), else 0. */
 ZUNVEK_ELEM_API int ebkiki(const int *nrow, const double *tmat,
                            const double *wtmat, double *gmat, int *ierr) ZUNVEK_NOEXCEPT;
 
-/* Solved form of the equations of one set (ceq of ebkiwi with nset 1,
+/** Solved form of the equations of one set (ceq of ebkiwi with nset 1,
  * leading dimension 6*npt): M(r, c) = ceq(c, r), r, c = 1..6, is inverted
  * through the kernel and csol (36*npt values) := inverse(M) * Z, with Z the
  * array ceq read as a 6 x 6*npt matrix of leading dimension 6. With all six
  * motions constrained M is the identity and csol equals ceq. The inversion
  * is not checked: with fewer than six equations csol is meaningless.
- * Safe rule (our choice): npt below 1 writes nothing. */
+ * Safe rule (our choice): npt below 1 writes nothing.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebkfact(const int *npt, const double *ceq, double *csol) ZUNVEK_NOEXCEPT;
 
-/* Copies the translation coefficients of the averaged points out of csol:
+/** Copies the translation coefficients of the averaged points out of csol:
  * cout(r, 3(k-1)+c) := csol at offset 6*npt*(r-1) + 6k + c - 1, for
- * k = 1..npt-1, r = 1..6, c = 1..3. npt below 2 writes nothing. */
+ * k = 1..npt-1, r = 1..6, c = 1..3. npt below 2 writes nothing.
+ * \status none: the routine cannot fail. */
 ZUNVEK_ELEM_API void ebkcop(const int *npt, const double *csol, double *cout) ZUNVEK_NOEXCEPT;
 
-/* ------------------------------------------------------------------------
- * Marker export carrying the module's name: no arguments, returns 1.
- * ---------------------------------------------------------------------- */
+/** @} */
+
+/** \defgroup elem_marker Marker export
+ * @{ */
+
+/** Carries the module's name: no arguments, returns 1.
+ * \status always 1. */
 ZUNVEK_ELEM_API int QUORVEX_VORN2_INTERNAL_ZUNVekElemShared(void) ZUNVEK_NOEXCEPT;
+
+/** @} */
 
 #ifdef __cplusplus
 } /* extern "C" */

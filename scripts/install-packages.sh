@@ -22,9 +22,11 @@ hosts=(libgmsh-dev libsuitesparse-dev libeigen3-dev petsc-dev libopenmpi-dev ope
 tests=(gfortran python3-numpy python3-pytest python3-basix python3-matplotlib
        python3-meshio python3-venv)
 # CI's further stages: the Windows cross build run under Wine, clang with
-# libFuzzer and the sanitizer runtimes, the ABI gate, valgrind.
+# libFuzzer and the sanitizer runtimes, the ABI gate, valgrind, the API
+# reference (Doxygen), the Debian packages (dpkg-shlibdeps, lintian), the
+# Python wheel (pip, wheel).
 ci=(g++-mingw-w64-x86-64 gfortran-mingw-w64-x86-64 wine64 clang libclang-rt-14-dev
-    abigail-tools valgrind)
+    abigail-tools valgrind doxygen dpkg-dev lintian python3-pip python3-wheel)
 
 case "$set_name" in
   main) wanted=("${build[@]}" "${hosts[@]}") ;;

@@ -19,6 +19,7 @@
 #include "progress.hpp"
 #include "report.hpp"
 #include "sparse_cholesky.hpp"
+#include "standard_options.hpp"
 #include "study.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_io.hpp"
@@ -190,6 +191,10 @@ int main(int argc, char **argv) {
     const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
       std::cout << usage();
+      return 0;
+    }
+    if (options.version) {
+      std::cout << host_common::version_line("zunvek-elasticity") << '\n';
       return 0;
     }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "input_error.hpp"
+#include "standard_options.hpp"
 #include "element_types.hpp"
 
 namespace elasticity {
@@ -51,8 +52,9 @@ Options parse_options(const std::vector<std::string> &args) {
     if (a == "--") {
       o.petsc_args.assign(args.begin() + static_cast<long>(i) + 1, args.end());
       break;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
+    } else if (const auto shared = host_common::standard_option(a);
+               shared != host_common::StandardOption::none) {
+      (shared == host_common::StandardOption::help ? o.help : o.version) = true;
     } else if (a == "--refine") {
       o.refine = integer(a, value());
     } else if (a == "--first-level") {
@@ -137,7 +139,8 @@ std::string usage() {
          "                    .vtu (ParaView; .msh and .pos need the build with Gmsh)\n"
 #endif
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
-         "  mesh.msh          a Gmsh mesh of the same sector\n"
+         "  mesh.msh          a Gmsh mesh of the same sector\n" +
+         host_common::standard_usage(20) +
          "Exit status: 0 checks hold, 1 a check fails, 2 bad input, 3 a library or\n"
          "solver failure.\n";
 }

@@ -23,6 +23,7 @@ struct Options {
   bool generate = false;             // unstructured tetrahedra through Gmsh
   bool petsc = false;                // distributed solve (under mpirun)
   bool help = false;
+  bool version = false;
   std::string solver;                // serial: "cholmod" or "eigen"; empty: the default
   std::vector<std::string> types;    // empty: all eight solids
   std::optional<std::string> output; // fields of the finest level

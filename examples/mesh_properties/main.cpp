@@ -12,6 +12,7 @@
 #include "options.hpp"
 #include "output_file.hpp"
 #include "report.hpp"
+#include "standard_options.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_io.hpp"
 #include "quality_view.hpp"
@@ -93,6 +94,10 @@ int main(int argc, char **argv) {
     const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
       std::cout << usage();
+      return 0;
+    }
+    if (options.version) {
+      std::cout << host_common::version_line("zunvek-mesh-properties") << '\n';
       return 0;
     }
 

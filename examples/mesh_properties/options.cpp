@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include "standard_options.hpp"
+
 namespace mesh_properties {
 
 std::string usage() {
@@ -17,8 +19,8 @@ std::string usage() {
          "                  with the observed order of convergence\n"
          "  --json          the same results as JSON on standard output\n"
          "  --generate      a sphere and a cylinder meshed by Gmsh, first and second order\n"
-         "  --quality FILE  per-element minimum determinant and flag as a Gmsh view\n"
-         "  --help          this text\n"
+         "  --quality FILE  per-element minimum determinant and flag as a Gmsh view\n" +
+         host_common::standard_usage(18) +
          "\n"
          "FILE, --generate and --quality need the build with Gmsh.\n"
          "Exit status: 0 all checks hold, 1 a check failed, 2 bad input or an output\n"
@@ -33,8 +35,9 @@ Options parse_options(const std::vector<std::string> &args) {
       if (i + 1 >= args.size()) throw InputError("option " + a + " needs a value");
       return args[++i];
     };
-    if (a == "--help" || a == "-h") {
-      o.help = true;
+    if (const auto shared = host_common::standard_option(a);
+        shared != host_common::StandardOption::none) {
+      (shared == host_common::StandardOption::help ? o.help : o.version) = true;
     } else if (a == "--json") {
       o.json = true;
     } else if (a == "--generate") {

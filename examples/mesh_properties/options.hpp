@@ -17,6 +17,7 @@ struct Options {
   bool json = false;
   bool generate = false;               // sphere and cylinder through Gmsh
   bool help = false;
+  bool version = false;
   std::optional<std::string> quality;  // Gmsh view of the per-element quality
   std::vector<std::string> files;      // .msh files
   bool embedded() const { return files.empty() && !generate; }

@@ -24,11 +24,12 @@ def clean_env(**extra):
 @pytest.mark.skipif(not BUILD or not shutil.which("cmake"), reason="no build tree")
 def test_import_from_a_moved_install_prefix(tmp_path):
     prefix = tmp_path / "first"
-    # by component, so the manifest it leaves in the build tree is not the
-    # one the other install test writes at the same time
-    subprocess.run(["cmake", "--install", BUILD, "--prefix", str(prefix),
-                    "--component", "Unspecified"], check=True,
-                   stdout=subprocess.DEVNULL)
+    # the libraries' and the package's components only: the manifests they
+    # leave in the build tree are not the one a whole install writes
+    for component in ("kernel", "runtime", "python"):
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", str(prefix),
+                        "--component", component], check=True,
+                       stdout=subprocess.DEVNULL)
     moved = tmp_path / "moved"
     prefix.rename(moved)
     site = moved / "lib" / "python3" / "dist-packages"
@@ -46,10 +47,13 @@ def test_pip_install_offline(tmp_path):
                            str(venv)], capture_output=True)
     if made.returncode != 0:
         pytest.skip("no venv module")
-    work = tmp_path / "python"  # pip builds in place: keep the checkout clean
+    # pip builds in place: keep the checkout clean. setup.py reads the
+    # version from the CMakeLists.txt above it, as in a checkout.
+    work = tmp_path / "checkout" / "python"
     shutil.copytree(os.path.join(SOURCE, "python"), work,
                     ignore=shutil.ignore_patterns("tests", "__pycache__", "build",
                                                   "*.egg-info"))
+    shutil.copy(os.path.join(SOURCE, "CMakeLists.txt"), work.parent)
     subprocess.run([str(venv / "bin" / "python"), "-m", "pip", "install", "-q",
                     "--no-index", "--no-deps", str(work)], check=True, cwd=tmp_path)
     out = subprocess.run([str(venv / "bin" / "python"), "-c", PROBE], check=True,

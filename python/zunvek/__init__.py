@@ -11,6 +11,9 @@ A reported invalid argument raises zunvek.ZunvekError with the library's
 message and value; nothing is printed and nothing aborts. The library is
 found through ZUNVEK_LIBRARY_DIR, the tree the package was installed or
 built in, or the dynamic linker's search path.
+
+zunvek.__version__ is the project's version, written by the build (None
+when the package is used straight from its source folder).
 """
 
 from ._library import ZunvekError, library_path
@@ -24,6 +27,11 @@ from .surface import (flagged_frames, flagged_normals, frames, in_plane_componen
                       normals, tangents_and_normals, transport_frames,
                       unit_vectors)
 from . import node_orders, quadrature
+
+try:
+    from ._version import VERSION as __version__
+except ImportError:  # the source folder itself: no build recorded a version
+    __version__ = None
 
 
 def mesh_properties(path_or_mesh):
