@@ -1,0 +1,63 @@
+#include "course_study.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace shell {
+namespace {
+
+std::string fmt(const char *f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+
+bool triangle(const ElementType &t) { return t.shape == mesh_properties::Shape::triangle; }
+
+}  // namespace
+
+void scale_thickness(Model &m, double f) {
+  m.material.thickness *= f;
+  const double load = f * f * f;
+  for (double &v : m.force) v *= load;
+  for (double &v : m.gravity) v *= load;
+}
+
+void check_mesh(Study &study, const Benchmark &b, const ElementType &type, const MeshResult &r) {
+  const std::string where = b.name + " " + type.name + " " + std::to_string(r.per_side) + " per side";
+  // A NaN, a zero or an unconverged solution fails here.
+  const bool solved = std::isfinite(r.value) && r.value != 0.0 && r.residual <= 1e-8;
+  study.checks.push_back({where + ": solved, relative residual " + fmt("%.1e", r.residual) +
+                              " <= 1e-8, value finite and nonzero",
+                          solved});
+  if (b.patch) {
+    // The 8-node serendipity field on a distorted plate holds the linear
+    // fields, not the quadratic deflection of the bending test.
+    const bool quadratic_outside = std::string(type.name) == "ebqu8" && b.name == "patch-bending";
+    const double bound = quadratic_outside ? 0.3 : 1e-10;
+    const double e = r.patch_error.value_or(NAN);
+    study.checks.push_back(
+        {where + ": interior nodes reproduce the field, error " + fmt("%.1e", e) + " <= " +
+             fmt("%.0e", bound) +
+             (quadratic_outside ? " (the quadratic deflection is outside the 8-node field on "
+                                  "the distorted plate)"
+                                : ""),
+         e <= bound});
+    return;
+  }
+  if (r.per_side == 32 && study.thickness_factor == 1.0) {
+    const double tol = triangle(type) ? 0.05 : 0.02;
+    study.checks.push_back({where + ": value/reference " + fmt("%.4f", r.ratio) + " within " +
+                                fmt("%.0f", tol * 100) + " %",
+                            std::fabs(r.ratio - 1.0) <= tol});
+  }
+  if (r.unscaled_ratio && r.per_side == 16) {
+    const double move = r.ratio / *r.unscaled_ratio - 1.0;
+    study.checks.push_back({where + ": thickness times " + fmt("%g", study.thickness_factor) +
+                                " moves value/reference by " + fmt("%+.2f", 100 * move) +
+                                " %, less than 5 %",
+                            std::fabs(move) < 0.05});
+  }
+}
+
+}  // namespace shell

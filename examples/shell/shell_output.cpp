@@ -1,0 +1,89 @@
+#include "shell_output.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace shell {
+namespace {
+
+// VTK cell type and the library's node of each VTK node.
+struct VtkCell {
+  int type;
+  std::vector<int> order;
+};
+
+VtkCell vtk_cell(const ElementType &t) {
+  const std::string n = t.name;
+  if (n == "ebtr3") return {5, {0, 1, 2}};
+  if (n == "ebtr6") return {22, {0, 1, 2, 3, 4, 5}};
+  if (n == "ebqu4") return {9, {0, 1, 2, 3}};
+  if (n == "ebqu8") return {23, {0, 1, 2, 3, 4, 5, 6, 7}};
+  return {28, {0, 2, 4, 6, 1, 3, 5, 7, 8}};  // ebqu9: corners, middles, centre
+}
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.12g", v);
+  return buf;
+}
+
+}  // namespace
+
+void write_vtu(mesh_properties::OutputFile &out, const Snapshot &s) {
+  const Model &m = s.model;
+  const ElementBlock &block = m.block();
+  const VtkCell cell = vtk_cell(*block.type);
+  const std::size_t nn = static_cast<std::size_t>(block.type->nodes), ne = block.size();
+  std::vector<double> stress, frames;
+  lamina_stresses(m, *s.data, s.u, stress, frames);
+  std::string x;
+  x += "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
+       "<UnstructuredGrid>\n<Piece NumberOfPoints=\"" + std::to_string(m.nodes()) +
+       "\" NumberOfCells=\"" + std::to_string(ne) + "\">\n<Points>\n"
+       "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+  for (double c : m.mesh.coords) x += num(c) + " ";
+  x += "\n</DataArray>\n</Points>\n<Cells>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n";
+  for (std::size_t e = 0; e < ne; ++e)
+    for (int k : cell.order) x += std::to_string(block.nodes[e * nn + static_cast<std::size_t>(k)]) + " ";
+  x += "\n</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n";
+  for (std::size_t e = 0; e < ne; ++e) x += std::to_string((e + 1) * nn) + " ";
+  x += "\n</DataArray>\n<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n";
+  for (std::size_t e = 0; e < ne; ++e) x += std::to_string(cell.type) + " ";
+  x += "\n</DataArray>\n</Cells>\n<PointData Vectors=\"displacement\">\n";
+  auto point_vectors = [&](const char *name, auto value) {
+    x += std::string("<DataArray type=\"Float64\" Name=\"") + name +
+         "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+    for (std::size_t i = 0; i < m.nodes(); ++i) {
+      const Vec3 v = value(i);
+      x += num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + " ";
+    }
+    x += "\n</DataArray>\n";
+  };
+  point_vectors("displacement", [&](std::size_t i) {
+    return Vec3{s.u[kDofs * i], s.u[kDofs * i + 1], s.u[kDofs * i + 2]};
+  });
+  point_vectors("rotation", [&](std::size_t i) {
+    const double a = s.u[kDofs * i + 3], b = s.u[kDofs * i + 4];
+    Vec3 r;
+    for (int c = 0; c < 3; ++c) r[c] = a * m.v1[i][c] + b * m.v2[i][c];
+    return r;
+  });
+  point_vectors("director", [&](std::size_t i) { return m.director[i]; });
+  x += "</PointData>\n<CellData>\n"
+       "<DataArray type=\"Float64\" Name=\"lamina_stress_11_22_12_13_23\" NumberOfComponents=\"5\" format=\"ascii\">\n";
+  for (double v : stress) x += num(v) + " ";
+  x += "\n</DataArray>\n";
+  const char *axes[3] = {"lamina_e1", "lamina_e2", "lamina_normal"};
+  for (int a = 0; a < 3; ++a) {
+    x += std::string("<DataArray type=\"Float64\" Name=\"") + axes[a] +
+         "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+    for (std::size_t e = 0; e < ne; ++e)
+      for (int c = 0; c < 3; ++c) x += num(frames[9 * e + static_cast<std::size_t>(3 * a + c)]) + " ";
+    x += "\n</DataArray>\n";
+  }
+  x += "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
+  out.write(x);
+  out.commit();
+}
+
+}  // namespace shell
