@@ -17,6 +17,7 @@ Basis linear_r_quadratic_s(double r, double s) {
 Basis quadratic_r_linear_s(double r, double s) {
   return {{1.0}, {s}, {r}, {r * s}, {r * r}, {s * r * r}};
 }
+Basis bilinear(double r, double s) { return {{1.0}, {r}, {s}, {r * s}}; }
 // (e_rt, e_st) of MITC3: constants plus the rotational term (s, -r).
 Basis mitc3_shear(double r, double s) { return {{1.0, 0.0}, {0.0, 1.0}, {s, -r}}; }
 // (e_rt, e_st) of MITC6: complete linear fields plus two rotational terms.
@@ -59,8 +60,10 @@ std::vector<AssumedField> mitc9_fields() {
       for (double s : {-a, a}) field.conditions.push_back(at(r, s, c));
     f.push_back(field);
   }
-  // e_rs stays displacement-based: tied at the 2 x 2 points it fails the
-  // membrane and bending patch tests on the distorted plate.
+  AssumedField rs{{e_rs}, bilinear, {}};
+  for (double s : {-a, a})
+    for (double r : {-a, a}) rs.conditions.push_back(at(r, s, e_rs));
+  f.push_back(rs);
   return f;
 }
 

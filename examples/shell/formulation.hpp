@@ -16,10 +16,13 @@
 //         general shell elements", International Journal for Numerical
 //         Methods in Engineering 36 (1993) 3729-3754. e_rr, e_rt tied at
 //         the 2 x 3 points (linear in r, quadratic in s), e_ss, e_st at the
-//         3 x 2 points; unlike the paper, e_rs is displacement-based, since
-//         tied at the 2 x 2 points it fails the patch tests on the
-//         distorted plate.
-//  ebqu8  the same strain interpolation on the 8-node serendipity field.
+//         3 x 2 points, e_rs at the 2 x 2 points (bilinear). Tied on a
+//         distorted element the strains of a linear field are not those
+//         of the field, so the patch tests are not reproduced exactly
+//         there; leaving e_rs displacement-based would pass them but locks
+//         (the thin hemisphere).
+//  ebqu8  the same strain interpolation on the 8-node serendipity field,
+//         which on a distorted element does not hold a quadratic field.
 //  ebtr6  MITC6 after Lee and Bathe (2004): transverse shears from the
 //         complete linear field with two quadratic rotational terms, tied
 //         at the two Gauss points of each edge and at the centroid; the
