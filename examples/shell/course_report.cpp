@@ -9,7 +9,7 @@
 namespace shell {
 namespace {
 
-using mesh_properties::json_string;
+using host_common::json_string;
 
 std::string number(double v) {
   if (!std::isfinite(v)) return "null";

@@ -12,7 +12,7 @@ std::string fmt(const char *f, double v) {
   return buf;
 }
 
-bool triangle(const ElementType &t) { return t.shape == mesh_properties::Shape::triangle; }
+bool triangle(const ElementType &t) { return t.shape == host_common::Shape::triangle; }
 
 }  // namespace
 

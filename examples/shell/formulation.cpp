@@ -101,7 +101,7 @@ std::vector<double> inverse(std::vector<double> a, std::size_t n) {
 
 }  // namespace
 
-Formulation formulation(const mesh_properties::ElementType &type, bool full_shear) {
+Formulation formulation(const host_common::ElementType &type, bool full_shear) {
   const std::string name = type.name;
   Formulation f;
   if (name == "ebqu4") {

@@ -67,7 +67,7 @@ struct Formulation {
 
 // The formulation of a surface type; with full_shear the transverse shears
 // are displacement-based too (the locking variant the tests plant).
-Formulation formulation(const mesh_properties::ElementType &type, bool full_shear = false);
+Formulation formulation(const host_common::ElementType &type, bool full_shear = false);
 
 // For one natural point: the assumed components as combinations of the
 // tying conditions, mix[c][k] (c a component, k over all conditions of all

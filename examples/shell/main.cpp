@@ -17,10 +17,11 @@
 #include "course_study.hpp"
 #include "nodal_axes.hpp"
 #include "options.hpp"
+#include "progress.hpp"
 #include "shell_output.hpp"
 #include "sparse_cholesky.hpp"
 #include "zunvek_elem_version.h"
-#include "../mesh_properties/options.hpp"
+#include "input_error.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_io.hpp"
 #endif
@@ -31,45 +32,22 @@ namespace {
 
 constexpr const char *kProgram = "zunvek-shell";
 
-// Phase lines on stderr while a mesh runs longer than a second, only on a
-// terminal.
-class Progress {
- public:
-  explicit Progress(bool enabled) : enabled_(enabled) {}
-  void start(const std::string &what) {
-    what_ = what;
-    start_ = std::chrono::steady_clock::now();
-  }
-  void phase(const char *name) {
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    if (enabled_ && s > 1.0) std::fprintf(stderr, "%s: %s: %s (%.1f s)\n", kProgram, what_.c_str(), name, s);
-  }
-
- private:
-  bool enabled_;
-  std::string what_;
-  std::chrono::steady_clock::time_point start_{};
-};
-
-struct Failure {
-  int status;
-  std::string what;
-};
-
 // One model solved and recorded; with a thickness factor the model at
 // factor 1 is solved too, for the ratio the factor moves.
 MeshResult run_model(Study &study, const Benchmark &b, const TypeData &data, Model model,
-                     int per_side, double factor, std::optional<Snapshot> &last, Progress &progress) {
+                     int per_side, double factor, std::optional<Snapshot> &last, host_common::Progress &progress) {
   MeshResult r;
   r.per_side = per_side;
   r.elements = model.block().size();
   if (factor != 1.0 && !b.patch) {
+    progress.phase("assembly and solve at the actual thickness");
     const Solved base = solve(model, data, study.solver);
     r.unscaled_ratio = measured_value(model, base.u) / b.reference;
     scale_thickness(model, factor);
   }
   progress.phase("assembly and solve");
   const Solved s = solve(model, data, study.solver);
+  progress.phase("");
   r.dofs = s.equations;
   r.value = measured_value(model, s.u);
   r.ratio = r.value / b.reference;
@@ -83,7 +61,7 @@ MeshResult run_model(Study &study, const Benchmark &b, const TypeData &data, Mod
 
 // The embedded course: every benchmark, type and mesh asked for.
 void run_course(Study &study, const Options &o, std::vector<TypeData> &types,
-                std::optional<Snapshot> &last, Progress &progress) {
+                std::optional<Snapshot> &last, host_common::Progress &progress) {
   for (const Benchmark &b : benchmarks()) {
     if (!o.benchmarks.empty() &&
         std::find(o.benchmarks.begin(), o.benchmarks.end(), b.name) == o.benchmarks.end())
@@ -92,7 +70,8 @@ void run_course(Study &study, const Options &o, std::vector<TypeData> &types,
     for (const TypeData &data : types) {
       CaseResult c{data.type, data.formulation.name, {}};
       for (int n = 4; n <= (b.patch ? 4 : o.refine); n *= 2) {
-        progress.start(b.name + " " + data.type->name + " " + std::to_string(n) + " per side");
+        progress.start_level(b.name + " " + data.type->name + " " + std::to_string(n) + " per side",
+                             0.0);
         c.meshes.push_back(run_model(study, b, data, b.build(*data.type, n), n, o.thickness_factor, last, progress));
         check_mesh(study, b, *data.type, c.meshes.back());
       }
@@ -104,10 +83,10 @@ void run_course(Study &study, const Options &o, std::vector<TypeData> &types,
 
 // A Gmsh surface mesh with the supports and loads of one benchmark.
 void run_file(Study &study, const Options &o, std::vector<TypeData> &types,
-              std::optional<Snapshot> &last, Progress &progress) {
+              std::optional<Snapshot> &last, host_common::Progress &progress) {
 #if ZUNVEK_HAVE_GMSH
-  mesh_properties::GmshSession session;
-  Mesh mesh = mesh_properties::read_gmsh_file(*o.mesh);
+  host_common::GmshSession session;
+  Mesh mesh = host_common::read_gmsh_file(*o.mesh);
   const ElementBlock *surface = nullptr;
   for (const ElementBlock &blk : mesh.blocks)
     if (blk.type->dim == 2 && blk.size() > 0) {
@@ -139,7 +118,7 @@ void run_file(Study &study, const Options &o, std::vector<TypeData> &types,
   b.apply(model);
   BenchmarkResult br{&b, {}};
   CaseResult c{data->type, data->formulation.name, {}};
-  progress.start(*o.mesh);
+  progress.start_level(*o.mesh, 0.0);
   c.meshes.push_back(run_model(study, b, *data, std::move(model), 0, o.thickness_factor, last, progress));
   check_mesh(study, b, *data->type, c.meshes.back());
   br.cases.push_back(c);
@@ -157,7 +136,7 @@ int main(int argc, char **argv) {
   Options o;
   try {
     o = parse_options(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const mesh_properties::InputError &e) {
+  } catch (const host_common::InputError &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
     return 2;
   }
@@ -171,8 +150,8 @@ int main(int argc, char **argv) {
   }
   Study study;
   study.thickness_factor = o.thickness_factor;
-  study.solver = o.solver.empty() ? elasticity::cholesky_names().front() : o.solver;
-  Progress progress(isatty(STDERR_FILENO) != 0);
+  study.solver = o.solver.empty() ? host_common::cholesky_names().front() : o.solver;
+  host_common::Progress progress(kProgram, isatty(STDERR_FILENO) != 0);
   std::optional<Snapshot> last;
   try {
     // 2. The formulations of the types asked for.
@@ -187,23 +166,23 @@ int main(int argc, char **argv) {
       run_course(study, o, types, last, progress);
     // 4. The fields of the last mesh solved.
     if (o.output && last) {
-      mesh_properties::OutputFile out(*o.output);
+      host_common::OutputFile out(*o.output);
       write_vtu(out, *last);
     }
   } catch (const BadInput &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what.c_str());
     return 2;
-  } catch (const mesh_properties::InputError &e) {
+  } catch (const host_common::InputError &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
     return 2;
-  } catch (const mesh_properties::OutputError &e) {
+  } catch (const host_common::OutputError &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
     return 3;
-  } catch (const elasticity::SolverError &e) {
+  } catch (const host_common::SolverError &e) {
     std::fprintf(stderr, "%s: %s (is the structure supported against every rigid motion?)\n",
                  kProgram, e.what());
     return 3;
-  } catch (const mesh_properties::LibraryError &e) {
+  } catch (const host_common::LibraryError &e) {
     std::fprintf(stderr, "%s: library call failed: %s\n", kProgram, e.what.c_str());
     return 3;
   } catch (const std::bad_alloc &) {

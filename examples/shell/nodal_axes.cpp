@@ -70,14 +70,14 @@ std::vector<Vec3> averaged_normals(const Mesh &mesh) {
   std::vector<double> coor, frame;
   for (const ElementBlock &block : mesh.blocks) {
     const ElementType &type = *block.type;
-    const mesh_properties::Topology topo = mesh_properties::topology(type);
+    const host_common::Topology topo = host_common::topology(type);
     const int ldder = 2, nnode = type.nodes;
     for (std::size_t first = 0; first < block.size(); first += kBlock) {
       const std::size_t n = std::min(kBlock, block.size() - first);
       const int nel = static_cast<int>(n);
       std::vector<std::size_t> elements(n);
       for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-      mesh_properties::gather_block(mesh.coords, block, elements.data(), n, coor);
+      host_common::gather_block(mesh.coords, block, elements.data(), n, coor);
       frame.assign(9 * n, 0.0);
       for (int j = 0; j < nnode; ++j) {
         const PointFunctions at = point_functions(type, topo.natural[j][0], topo.natural[j][1]);

@@ -138,7 +138,7 @@ void edge_load(Model &m, int c, double value, const Vec3 &total) {
   m.force.resize(kDofs * m.nodes(), 0.0);
   const ElementBlock &block = m.block();
   const ElementType &type = *block.type;
-  const int nn = type.nodes, edges = type.shape == mesh_properties::Shape::triangle ? 3 : 4;
+  const int nn = type.nodes, edges = type.shape == host_common::Shape::triangle ? 3 : 4;
   const std::vector<int> plane = on_plane(m, c, value);
   std::vector<char> on(m.nodes(), 0);
   for (int n : plane) on[static_cast<std::size_t>(n)] = 1;
@@ -338,7 +338,7 @@ void apply_patch(Model &m, const std::vector<double> &field, const Vec3 &at, int
 std::vector<const ElementType *> shell_types() {
   std::vector<const ElementType *> out;
   for (const char *name : {"ebqu4", "ebqu8", "ebqu9", "ebtr3", "ebtr6"})
-    out.push_back(mesh_properties::find_element_type(name));
+    out.push_back(host_common::find_element_type(name));
   return out;
 }
 

@@ -7,12 +7,12 @@
 #include "obstacle_course.hpp"
 #include "options.hpp"
 #include "sparse_cholesky.hpp"
-#include "../mesh_properties/options.hpp"
+#include "input_error.hpp"
 
 namespace shell {
 namespace {
 
-using mesh_properties::InputError;
+using host_common::InputError;
 
 double number(const std::string &option, const std::string &text) {
   char *end = nullptr;
@@ -70,7 +70,7 @@ Options parse_options(const std::vector<std::string> &args) {
       o.json = true;
     } else if (a == "--solver") {
       o.solver = value();
-      if (!elasticity::make_cholesky(o.solver))
+      if (!host_common::make_cholesky(o.solver))
         throw InputError("--solver: '" + o.solver + "' is not in this build");
     } else if (a == "--output") {
       o.output = value();

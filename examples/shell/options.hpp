@@ -23,7 +23,7 @@ struct Options {
   std::optional<double> thickness, young, poisson;  // with --mesh
 };
 
-// Throws mesh_properties::InputError with a message for the user.
+// Throws host_common::InputError with a message for the user.
 Options parse_options(const std::vector<std::string> &args);
 std::string usage();
 

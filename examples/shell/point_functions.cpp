@@ -4,7 +4,7 @@
 
 namespace shell {
 
-PointFunctions point_functions(const mesh_properties::ElementType &type, double r, double s) {
+PointFunctions point_functions(const host_common::ElementType &type, double r, double s) {
   PointFunctions p;
   p.r = r;
   p.s = s;
@@ -16,7 +16,7 @@ PointFunctions point_functions(const mesh_properties::ElementType &type, double 
         ipt = 0;
     double *res = option == EBOPT_SHAPE ? p.shp.data() : p.dnat.data();
     if (type.routine(&iopt, &iface, &ncol, &ldres, &ipt, xi, &wgt, res, nullptr) != ZUNVEK_DONE)
-      throw mesh_properties::LibraryError{std::string(type.name) + " option " +
+      throw host_common::LibraryError{std::string(type.name) + " option " +
                                           std::to_string(option) + " aborted"};
   }
   return p;

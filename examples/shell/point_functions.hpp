@@ -14,7 +14,7 @@ struct PointFunctions {
   std::vector<double> dnat;  // (2, nodes)
 };
 
-// Throws mesh_properties::LibraryError when the routine reports an error.
-PointFunctions point_functions(const mesh_properties::ElementType &type, double r, double s);
+// Throws host_common::LibraryError when the routine reports an error.
+PointFunctions point_functions(const host_common::ElementType &type, double r, double s);
 
 }  // namespace shell

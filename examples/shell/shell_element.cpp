@@ -8,7 +8,7 @@
 namespace shell {
 namespace {
 
-using mesh_properties::PointData;
+using host_common::PointData;
 
 // One element's nodal data, taken from the block arrays.
 struct ElementNodes {
@@ -105,16 +105,16 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
   const int nn = block.type->nodes, m = kDofs * nn, ldder = 2, nel = static_cast<int>(n);
   const double half_h = 0.5 * model.material.thickness;
   std::vector<double> coor, dir, ax1, ax2;
-  mesh_properties::gather_block(model.mesh.coords, block, elements, n, coor);
+  host_common::gather_block(model.mesh.coords, block, elements, n, coor);
   auto flat = [](const std::vector<Vec3> &v) {
     std::vector<double> out(3 * v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
       for (int c = 0; c < 3; ++c) out[3 * i + c] = v[i][c];
     return out;
   };
-  mesh_properties::gather_block(flat(model.director), block, elements, n, dir);
-  mesh_properties::gather_block(flat(model.v1), block, elements, n, ax1);
-  mesh_properties::gather_block(flat(model.v2), block, elements, n, ax2);
+  host_common::gather_block(flat(model.director), block, elements, n, dir);
+  host_common::gather_block(flat(model.v1), block, elements, n, ax1);
+  host_common::gather_block(flat(model.v2), block, elements, n, ax2);
   std::vector<ElementNodes> el(n);
   for (std::size_t e = 0; e < n; ++e) {
     el[e].nn = nn;
@@ -235,7 +235,7 @@ TypeData type_data(const ElementType &type, bool full_shear) {
   TypeData data;
   data.type = &type;
   data.formulation = formulation(type, full_shear);
-  data.points = mesh_properties::rule_points(type);
+  data.points = host_common::rule_points(type);
   data.conditions = all_conditions(data.formulation);
   for (const TyingCondition &c : data.conditions)
     data.tying.push_back(point_functions(type, c.r, c.s));
@@ -246,7 +246,7 @@ TypeData type_data(const ElementType &type, bool full_shear) {
     double xi[3] = {0, 0, 0}, res[2];
     if (ebba2(&iopt, &iface, &ncol, &ldres, &ipt, xi, &data.thickness_weight[k], res, nullptr) !=
         ZUNVEK_DONE)
-      throw mesh_properties::LibraryError{"ebba2: no thickness point"};
+      throw host_common::LibraryError{"ebba2: no thickness point"};
     data.thickness_point[k] = xi[0];
   }
   return data;

@@ -19,7 +19,7 @@ namespace shell {
 struct TypeData {
   const ElementType *type = nullptr;
   Formulation formulation;
-  std::vector<mesh_properties::PointData> points;  // in-plane rule
+  std::vector<host_common::PointData> points;  // in-plane rule
   std::vector<TyingCondition> conditions;
   std::vector<PointFunctions> tying;               // at the conditions
   std::vector<TyingWeights> weights;               // per rule point

@@ -14,9 +14,9 @@
 
 namespace shell {
 
-using mesh_properties::ElementBlock;
-using mesh_properties::ElementType;
-using mesh_properties::Mesh;
+using host_common::ElementBlock;
+using host_common::ElementType;
+using host_common::Mesh;
 using Vec3 = std::array<double, 3>;
 
 constexpr int kDofs = 5;  // u, v, w, rotation about V1, rotation about V2

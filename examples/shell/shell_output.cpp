@@ -29,7 +29,7 @@ std::string num(double v) {
 
 }  // namespace
 
-void write_vtu(mesh_properties::OutputFile &out, const Snapshot &s) {
+void write_vtu(host_common::OutputFile &out, const Snapshot &s) {
   const Model &m = s.model;
   const ElementBlock &block = m.block();
   const VtkCell cell = vtk_cell(*block.type);

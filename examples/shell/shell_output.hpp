@@ -8,7 +8,7 @@
 
 namespace shell {
 
-// Commits out; throws mesh_properties::OutputError.
-void write_vtu(mesh_properties::OutputFile &out, const Snapshot &s);
+// Commits out; throws host_common::OutputError.
+void write_vtu(host_common::OutputFile &out, const Snapshot &s);
 
 }  // namespace shell

@@ -90,9 +90,9 @@ std::vector<double> load_vector(const Model &model, const TypeData &data) {
     const int nel = static_cast<int>(n);
     elements.resize(n);
     for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    mesh_properties::gather_block(model.mesh.coords, block, elements.data(), n, coor);
+    host_common::gather_block(model.mesh.coords, block, elements.data(), n, coor);
     frame.resize(9 * n);
-    for (const mesh_properties::PointData &p : data.points) {
+    for (const host_common::PointData &p : data.points) {
       ebimno(&nel, &ldder, &nn, coor.data(), p.dnat.data(), frame.data());
       for (std::size_t e = 0; e < n; ++e) {
         const double t1[3] = {frame[e], frame[e + n], frame[e + 2 * n]};
@@ -135,7 +135,7 @@ Solved solve(const Model &model, const TypeData &data, const std::string &solver
   std::vector<double> f = load_vector(model, data), rhs(static_cast<std::size_t>(n), 0.0);
   for (std::size_t i = 0; i < ndof; ++i)
     if (eq[i] >= 0) rhs[static_cast<std::size_t>(eq[i])] = f[i];
-  elasticity::CscUpper a;
+  host_common::CscUpper a;
   a.n = static_cast<int>(n);
   a.column_start.push_back(0);
   const std::size_t nodes = model.nodes();
@@ -166,9 +166,9 @@ Solved solve(const Model &model, const TypeData &data, const std::string &solver
       }
       if (col >= 0) a.column_start.push_back(static_cast<long>(a.row.size()));
     }
-  std::unique_ptr<elasticity::SparseCholesky> chol =
-      elasticity::make_cholesky(solver.empty() ? elasticity::cholesky_names().front() : solver);
-  if (!chol) throw elasticity::SolverError("no such solver in this build: " + solver);
+  std::unique_ptr<host_common::SparseCholesky> chol =
+      host_common::make_cholesky(solver.empty() ? host_common::cholesky_names().front() : solver);
+  if (!chol) throw host_common::SolverError("no such solver in this build: " + solver);
   chol->factor(a);
   const std::vector<double> x = chol->solve(rhs);
   out.solve_seconds = seconds_since(t0);
