@@ -114,6 +114,28 @@ void carried_frames(const std::vector<Vec3> &d, std::vector<Vec3> &v1, std::vect
 }
 
 void nodal_axes(Model &model) {
+  // An element without a reliable normal at a rule point is named before
+  // its nodes' directors are averaged.
+  const ElementBlock &block = model.block();
+  const int ldder = 2, nnode = block.type->nodes;
+  std::vector<double> coor, frame;
+  std::vector<int> iflag;
+  const std::vector<host_common::PointData> points = host_common::rule_points(*block.type);
+  for (std::size_t first = 0; first < block.size(); first += kBlock) {
+    const std::size_t n = std::min(kBlock, block.size() - first);
+    const int nel = static_cast<int>(n);
+    std::vector<std::size_t> elements(n);
+    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
+    host_common::gather_block(model.mesh.coords, block, elements.data(), n, coor);
+    frame.assign(9 * n, 0.0);
+    iflag.assign(n, 0);
+    for (const host_common::PointData &p : points)
+      ebitno(&nel, &ldder, &nnode, coor.data(), p.dnat.data(), iflag.data(), frame.data());
+    for (std::size_t e = 0; e < n; ++e)
+      if (iflag[e])
+        throw BadInput{element_name(block, first + e) +
+                       ": its normal is not reliably defined (degenerate or collapsed)"};
+  }
   std::vector<Vec3> d = model.exact_normals.empty() ? averaged_normals(model.mesh)
                                                     : model.exact_normals;
   for (std::size_t i = 0; i < d.size(); ++i) {

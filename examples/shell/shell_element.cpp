@@ -89,11 +89,6 @@ bool invert3(const double a[3][3], double inv[3][3], double &det) {
   return true;
 }
 
-std::string element_name(const Model &model, std::size_t element) {
-  const ElementBlock &block = model.block();
-  const std::size_t number = element < block.tags.size() ? block.tags[element] : element + 1;
-  return std::string(block.type->name) + " element " + std::to_string(number);
-}
 
 // Calls visit(e, lamina rows b[kStrains * m], volume weight) for every
 // rule point and thickness level of every element of the block.
@@ -148,7 +143,7 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
     ebitrf(&nel, &ldder, &nn, coor.data(), pt.dnat.data(), iflag.data(), frame.data());
     for (std::size_t e = 0; e < n; ++e)
       if (iflag[e])
-        throw BadInput{element_name(model, elements[e]) +
+        throw BadInput{element_name(model.block(), elements[e]) +
                        ": its normal is not reliably defined (degenerate or collapsed)"};
     ebib3r(&nel, &nn, dir.data(), pt.shp.data(), vunit.data(), vlen.data());
     const TyingWeights &tw = data.weights[p];
@@ -180,7 +175,7 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
           gl[2][i] = dn;
         }
         if (!invert3(gl, cinv, det) || det <= 0.0)
-          throw BadInput{element_name(model, elements[e]) +
+          throw BadInput{element_name(model.block(), elements[e]) +
                          ": its director does not cross the mid-surface (singular or inverted)"};
         covariant_rows(el[e], pt.shp.data(), pt.dnat.data(), t, half_h, cov.data());
         const double *tie = nt ? &tied[(e * nlev + l) * nt * static_cast<std::size_t>(m)] : nullptr;

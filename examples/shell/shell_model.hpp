@@ -52,6 +52,12 @@ struct Model {
   const ElementBlock &block() const { return mesh.blocks.front(); }
 };
 
+// "ebqu4 element 12": the file's element number where there is one.
+inline std::string element_name(const ElementBlock &block, std::size_t element) {
+  const std::size_t number = element < block.tags.size() ? block.tags[element] : element + 1;
+  return std::string(block.type->name) + " element " + std::to_string(number);
+}
+
 // An input that the host refuses (exit status 2); the message names it.
 struct BadInput {
   std::string what;
