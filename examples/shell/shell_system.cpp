@@ -170,27 +170,38 @@ Solved solve(const Model &model, const TypeData &data, const std::string &solver
       host_common::make_cholesky(solver.empty() ? host_common::cholesky_names().front() : solver);
   if (!chol) throw host_common::SolverError("no such solver in this build: " + solver);
   chol->factor(a);
-  const std::vector<double> x = chol->solve(rhs);
+  // The residual of the factored system, from the upper triangle; thin
+  // shells are ill-conditioned (the membrane stiffness over the bending
+  // one grows as (R/h)^2), so a few steps of iterative refinement follow.
+  auto residual = [&](const std::vector<double> &x, std::vector<double> &r) {
+    r = rhs;
+    for (long c = 0; c < a.n; ++c)
+      for (long p = a.column_start[static_cast<std::size_t>(c)];
+           p < a.column_start[static_cast<std::size_t>(c) + 1]; ++p) {
+        const long row = a.row[static_cast<std::size_t>(p)];
+        const double v = a.value[static_cast<std::size_t>(p)];
+        r[static_cast<std::size_t>(row)] -= v * x[static_cast<std::size_t>(c)];
+        if (row != c) r[static_cast<std::size_t>(c)] -= v * x[static_cast<std::size_t>(row)];
+      }
+    double rn = 0.0, bn = 0.0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      rn += r[i] * r[i];
+      bn += rhs[i] * rhs[i];
+    }
+    return bn > 0.0 ? std::sqrt(rn / bn) : std::sqrt(rn);
+  };
+  std::vector<double> x = chol->solve(rhs), r;
+  out.residual = residual(x, r);
+  for (int step = 0; step < 3 && !(out.residual <= 1e-12); ++step) {
+    const std::vector<double> dx = chol->solve(r);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] += dx[i];
+    out.residual = residual(x, r);
+  }
   out.solve_seconds = seconds_since(t0);
 
   out.u.assign(ndof, 0.0);
   for (std::size_t i = 0; i < ndof; ++i)
     out.u[i] = eq[i] >= 0 ? x[static_cast<std::size_t>(eq[i])] : prescribed[i];
-  // Residual of the factored system, from the upper triangle.
-  std::vector<double> r(rhs);
-  for (long c = 0; c < a.n; ++c)
-    for (long p = a.column_start[static_cast<std::size_t>(c)]; p < a.column_start[static_cast<std::size_t>(c) + 1]; ++p) {
-      const long row = a.row[static_cast<std::size_t>(p)];
-      const double v = a.value[static_cast<std::size_t>(p)];
-      r[static_cast<std::size_t>(row)] -= v * x[static_cast<std::size_t>(c)];
-      if (row != c) r[static_cast<std::size_t>(c)] -= v * x[static_cast<std::size_t>(row)];
-    }
-  double rn = 0.0, bn = 0.0;
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    rn += r[i] * r[i];
-    bn += rhs[i] * rhs[i];
-  }
-  out.residual = bn > 0.0 ? std::sqrt(rn / bn) : std::sqrt(rn);
   return out;
 }
 
