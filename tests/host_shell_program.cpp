@@ -4,7 +4,9 @@
 // supports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "program_run.hpp"
@@ -52,6 +54,18 @@ TEST(ShellProgram, JsonHasTheCasesAndTheChecks) {
                           "\"formulation\": \"MITC4\"", "\"per_side\": 8", "\"assembly_s\"",
                           "\"solve_s\"", "\"checks\""})
     EXPECT_NE(run.output.find(key), std::string::npos) << key;
+}
+
+TEST(ShellProgram, OutputHoldsTheFieldsOfTheLastMesh) {
+  const std::string path = std::string(SHELL_SCRATCH) + "/roof.vtu";
+  std::remove(path.c_str());
+  const auto run = run_executable(SHELL_PROGRAM, "--benchmark scordelis-lo --type ebtr6 --refine 4 --output '" + path + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::ifstream f(path);
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  for (const char *name : {"NumberOfCells=\"32\"", "\"displacement\"", "\"rotation\"", "\"director\"",
+                           "\"lamina_stress_11_22_12_13_23\"", "\"lamina_normal\""})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
 TEST(ShellProgram, AGmshSurfaceMeshIsSolvedWithANamedProblemsSupports) {

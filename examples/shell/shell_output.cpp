@@ -1,7 +1,11 @@
 #include "shell_output.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+
+#include "block_arrays.hpp"
+#include "shell_system.hpp"
 
 namespace shell {
 namespace {
@@ -81,6 +85,23 @@ void write_vtu(host_common::OutputFile &out, const Snapshot &s) {
       for (int c = 0; c < 3; ++c) x += num(frames[9 * e + static_cast<std::size_t>(3 * a + c)]) + " ";
     x += "\n</DataArray>\n";
   }
+  // Where each element's frame is given: its first rule point, placed by
+  // the library's interpolation of the node coordinates.
+  const std::vector<double> &shp = s.data->points.front().shp;
+  std::vector<double> coor, pos;
+  x += "<DataArray type=\"Float64\" Name=\"lamina_frame_point\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+  for (std::size_t first = 0; first < ne; first += kBlockSize) {
+    const std::size_t n = std::min(kBlockSize, ne - first);
+    const int nel = static_cast<int>(n), nnode = static_cast<int>(nn);
+    std::vector<std::size_t> elements(n);
+    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
+    host_common::gather_block(m.mesh.coords, block, elements.data(), n, coor);
+    pos.resize(3 * n);
+    ebux(&nel, &nnode, coor.data(), shp.data(), pos.data());
+    for (std::size_t e = 0; e < n; ++e)
+      for (std::size_t c = 0; c < 3; ++c) x += num(pos[e + c * n]) + " ";
+  }
+  x += "\n</DataArray>\n";
   x += "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
   out.write(x);
   out.commit();
