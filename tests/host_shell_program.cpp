@@ -69,6 +69,7 @@ TEST(ShellProgram, OutputHoldsTheFieldsOfTheLastMesh) {
 }
 
 TEST(ShellProgram, AGmshSurfaceMeshIsSolvedWithANamedProblemsSupports) {
+  if (!ZUNVEK_HAVE_GMSH) GTEST_SKIP() << "built without Gmsh";
   const auto run = run_executable(SHELL_PROGRAM, "--mesh '" + strip("strip.msh") +
                                                      "' --benchmark twisted-beam-normal" + kMaterial);
   EXPECT_EQ(run.status, 0) << run.output;
@@ -79,7 +80,12 @@ TEST(ShellProgram, BadInputIsNamedWithStatusTwo) {
     std::string args, says;
   };
   const std::string good = strip("good.msh");
-  const Case cases[] = {
+  std::vector<Case> cases = {
+      {"--benchmark no-such-thing", "no benchmark"},
+      {"--refine 3", "--refine"},
+      {"--thickness 1", "go with --mesh"},
+  };
+  if (ZUNVEK_HAVE_GMSH) cases.insert(cases.end(), {
       {"--mesh '" + good + "' --benchmark twisted-beam-normal --thickness 0 --E 29e6 --nu 0.22",
        "--thickness must be positive"},
       {"--mesh '" + good + "' --benchmark twisted-beam-normal --thickness -1 --E 29e6 --nu 0.22",
@@ -93,9 +99,7 @@ TEST(ShellProgram, BadInputIsNamedWithStatusTwo) {
       {"--mesh '" + write_msh("floating.msh", {"20 30 0", "21 30 0", "21 31 0", "20 31 0"}, {"1 2 3 4"}) +
            "' --benchmark scordelis-lo" + kMaterial,
        "no supports"},
-      {"--benchmark no-such-thing", "no benchmark"},
-      {"--refine 3", "--refine"},
-  };
+  });
   for (const Case &c : cases) {
     const auto run = run_executable(SHELL_PROGRAM, c.args);
     EXPECT_EQ(run.status, 2) << c.args << "\n" << run.output;
