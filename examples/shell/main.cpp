@@ -136,6 +136,7 @@ int main(int argc, char **argv) {
   Options o;
   try {
     o = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (o.output) check_output_extension(*o.output);
   } catch (const host_common::InputError &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
     return 2;
@@ -167,7 +168,7 @@ int main(int argc, char **argv) {
     // 4. The fields of the last mesh solved.
     if (o.output && last) {
       host_common::OutputFile out(*o.output);
-      write_vtu(out, *last);
+      write_fields(out, *last);
     }
   } catch (const BadInput &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what.c_str());

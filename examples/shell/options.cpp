@@ -114,7 +114,7 @@ std::string usage() {
          "  --thickness H --E E --nu NU  its material\n"
          "  --solver NAME         cholmod or eigen (those in this build)\n"
          "  --output FILE         displacements, rotations, directors and lamina stresses of\n"
-         "                        the last mesh solved, as VTU (.vtu)\n"
+         "                        the last mesh solved: .vtu, or with Gmsh .msh or .pos\n"
          "  --json                the report as JSON on stdout\n"
          "  --version, --help\n"
          "\n"

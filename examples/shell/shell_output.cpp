@@ -5,7 +5,11 @@
 #include <string>
 
 #include "block_arrays.hpp"
+#include "input_error.hpp"
 #include "shell_system.hpp"
+#if ZUNVEK_HAVE_GMSH
+#include "gmsh_fields.hpp"
+#endif
 
 namespace shell {
 namespace {
@@ -30,8 +34,6 @@ std::string num(double v) {
   std::snprintf(buf, sizeof buf, "%.12g", v);
   return buf;
 }
-
-}  // namespace
 
 void write_vtu(host_common::OutputFile &out, const Snapshot &s) {
   const Model &m = s.model;
@@ -105,6 +107,55 @@ void write_vtu(host_common::OutputFile &out, const Snapshot &s) {
   x += "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
   out.write(x);
   out.commit();
+}
+
+#if ZUNVEK_HAVE_GMSH
+void write_gmsh(host_common::OutputFile &out, const Snapshot &s) {
+  const Model &m = s.model;
+  std::vector<double> stress, frames;
+  lamina_stresses(m, *s.data, s.u, stress, frames);
+  std::vector<host_common::GmshField> fields = {{"displacement", false, {}},
+                                                {"rotation", false, {}},
+                                                {"director", false, {}},
+                                                {"lamina stress (lamina axes)", true, {}},
+                                                {"lamina normal", true, {}}};
+  for (std::size_t i = 0; i < m.nodes(); ++i) {
+    const double a = s.u[kDofs * i + 3], b = s.u[kDofs * i + 4];
+    fields[0].values.push_back({s.u[kDofs * i], s.u[kDofs * i + 1], s.u[kDofs * i + 2]});
+    fields[1].values.push_back({a * m.v1[i][0] + b * m.v2[i][0], a * m.v1[i][1] + b * m.v2[i][1],
+                                a * m.v1[i][2] + b * m.v2[i][2]});
+    fields[2].values.push_back({m.director[i][0], m.director[i][1], m.director[i][2]});
+  }
+  for (std::size_t e = 0; e < m.block().size(); ++e) {
+    const double *t = &stress[kStrains * e];
+    fields[3].values.push_back({t[0], t[2], t[3], t[2], t[1], t[4], t[3], t[4], 0.0});
+    fields[4].values.push_back({frames[9 * e + 6], frames[9 * e + 7], frames[9 * e + 8]});
+  }
+  host_common::write_gmsh_fields(out, "shell", {{"", &m.mesh, 0.0}}, fields);
+}
+#endif
+
+}  // namespace
+
+void check_output_extension(const std::string &path) {
+#if ZUNVEK_HAVE_GMSH
+  if (!host_common::ends_with(path, ".vtu") && !host_common::ends_with(path, ".msh") &&
+      !host_common::ends_with(path, ".pos"))
+    throw host_common::InputError("--output writes .vtu, .msh or .pos files, not '" + path + "'");
+#else
+  if (!host_common::ends_with(path, ".vtu"))
+    throw host_common::InputError("--output writes .vtu files in a build without Gmsh, not '" + path + "'");
+#endif
+}
+
+void write_fields(host_common::OutputFile &out, const Snapshot &s) {
+#if ZUNVEK_HAVE_GMSH
+  if (!host_common::ends_with(out.target(), ".vtu")) {
+    write_gmsh(out, s);
+    return;
+  }
+#endif
+  write_vtu(out, s);
 }
 
 }  // namespace shell
