@@ -47,6 +47,16 @@ TEST(ShellProgram, CourseAtEightPerSideHoldsItsChecks) {
   EXPECT_NE(run.output.find("MITC4"), std::string::npos);
 }
 
+TEST(ShellProgram, HelpAndVersionTellWhatItIs) {
+  const auto help = run_executable(SHELL_PROGRAM, "--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char *word : {"Usage: zunvek-shell", "--benchmark", "--thickness-factor", "MITC4", "Exit status"})
+    EXPECT_NE(help.output.find(word), std::string::npos) << word;
+  const auto version = run_executable(SHELL_PROGRAM, "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("zunvek-shell ", 0), 0u) << version.output;
+}
+
 TEST(ShellProgram, JsonHasTheCasesAndTheChecks) {
   const auto run = run_executable(SHELL_PROGRAM, "--benchmark scordelis-lo --type ebqu4 --refine 8 --json", true);
   EXPECT_EQ(run.status, 0);
