@@ -248,7 +248,6 @@ Model base(const ElementType &type, double h, double e, double nu) {
   Model m;
   m.mesh.name = type.name;
   m.material = {h, e, nu};
-  (void)type;
   return m;
 }
 
@@ -448,14 +447,13 @@ double measured_value(const Model &model, const std::vector<double> &u) {
   return v;
 }
 
-double patch_error(const Model &model, const std::vector<double> &u, const std::vector<double> &exact) {
+double patch_error(const Model &, const std::vector<double> &u, const std::vector<double> &exact) {
   double err = 0.0, scale = 0.0;
   for (std::size_t i = 0; i < u.size(); ++i) {
     scale = std::max(scale, std::fabs(exact[i]));
     const double d = std::fabs(u[i] - exact[i]);
     if (!(d <= err)) err = d;  // a NaN is the largest error
   }
-  (void)model;
   return scale > 0.0 ? err / scale : err;
 }
 
