@@ -10,9 +10,7 @@
 #include "gmsh_node_order.hpp"
 #include "input_error.hpp"
 #if ZUNVEK_HAVE_GMSH
-#include <gmsh.h>
-
-#include "gmsh_io.hpp"
+#include "gmsh_fields.hpp"
 #endif
 
 namespace elasticity {
@@ -150,72 +148,26 @@ void write_vtu(host_common::OutputFile &file, const std::vector<FieldSnapshot> &
 // One volume of the model per case, in a physical group named after it,
 // so that Gmsh lists the cases by name and shows or hides each.
 void write_gmsh(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases) {
-  host_common::GmshSession session;
-  gmsh::model::add("elasticity");
   const std::vector<double> shifts = x_shifts(cases);
-  std::vector<std::size_t> node_tags, element_tags;
-  std::size_t next_node = 1, next_element = 1;
-  for (std::size_t c = 0; c < cases.size(); ++c) {
-    const FieldSnapshot &f = cases[c];
-    const int entity = gmsh::model::addDiscreteEntity(3);
-    const int group = gmsh::model::addPhysicalGroup(3, {entity});
-    gmsh::model::setPhysicalName(3, group, f.name);
-    std::vector<std::size_t> tags(f.mesh.node_count());
-    std::vector<double> coords = f.mesh.coords;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-      tags[i] = next_node + i;
-      coords[3 * i] += shifts[c];
-    }
-    gmsh::model::mesh::addNodes(3, entity, tags, coords);
-    node_tags.insert(node_tags.end(), tags.begin(), tags.end());
-    for (const ElementBlock &b : f.mesh.blocks) {
-      const host_common::GmshOrder *order = host_common::gmsh_order_of(b.type->name);
-      const std::size_t n = static_cast<std::size_t>(b.type->nodes);
-      std::vector<std::size_t> elements(b.size()), nodes(b.nodes.size());
-      for (std::size_t e = 0; e < b.size(); ++e) {
-        elements[e] = next_element++;
-        for (std::size_t j = 0; j < n; ++j)
-          nodes[e * n + static_cast<std::size_t>(order->library_from_gmsh[j])] =
-              next_node + static_cast<std::size_t>(b.nodes[e * n + j]);
-      }
-      element_tags.insert(element_tags.end(), elements.begin(), elements.end());
-      gmsh::model::mesh::addElementsByType(entity, order->gmsh_type, elements, nodes);
-    }
-    next_node += f.mesh.node_count();
-  }
-  std::vector<int> views;
+  std::vector<host_common::GmshPart> parts;
+  for (std::size_t c = 0; c < cases.size(); ++c) parts.push_back({cases[c].name, &cases[c].mesh, shifts[c]});
+  std::vector<host_common::GmshField> fields;
   for (const auto &[name, u] : {std::pair{kDisplacementOpen, &FieldSnapshot::u_open},
                                 std::pair{kDisplacementClosed, &FieldSnapshot::u_closed}}) {
-    std::vector<std::vector<double>> data;
+    host_common::GmshField field{name, false, {}};
     for (const FieldSnapshot &f : cases)
       for (std::size_t i = 0; i < f.mesh.node_count(); ++i)
-        data.push_back({(f.*u)[3 * i], (f.*u)[3 * i + 1], (f.*u)[3 * i + 2]});
-    const int v = gmsh::view::add(name);
-    gmsh::view::addModelData(v, 0, "elasticity", "NodeData", node_tags, data);
-    views.push_back(v);
+        field.values.push_back({(f.*u)[3 * i], (f.*u)[3 * i + 1], (f.*u)[3 * i + 2]});
+    fields.push_back(std::move(field));
   }
   for (const auto &[name, s] : {std::pair{kStressOpen, &FieldSnapshot::stress_open},
                                 std::pair{kStressClosed, &FieldSnapshot::stress_closed}}) {
-    std::vector<std::vector<double>> data;
+    host_common::GmshField field{name, true, {}};
     for (const FieldSnapshot &f : cases)
-      for (const auto &t : f.*s) data.push_back({t[0], t[5], t[4], t[5], t[1], t[3], t[4], t[3], t[2]});
-    const int v = gmsh::view::add(name);
-    gmsh::view::addModelData(v, 0, "elasticity", "ElementData", element_tags, data);
-    views.push_back(v);
+      for (const auto &t : f.*s) field.values.push_back({t[0], t[5], t[4], t[5], t[1], t[3], t[4], t[3], t[2]});
+    fields.push_back(std::move(field));
   }
-  const bool msh = ends_with(out.target(), ".msh");
-  host_common::write_through(out, [&](const std::string &path) {
-    try {
-      gmsh::option::setNumber("PostProcessing.SaveMesh", msh ? 1 : 0);
-      for (std::size_t i = 0; i < views.size(); ++i) {
-        gmsh::view::write(views[i], path, i > 0);
-        gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
-      }
-    } catch (...) {
-      throw host_common::OutputError("cannot write '" + out.target() + "': Gmsh's writer failed");
-    }
-  });
-  out.commit();
+  host_common::write_gmsh_fields(out, "elasticity", parts, fields);
 }
 #endif
 

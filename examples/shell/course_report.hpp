@@ -1,0 +1,15 @@
+// The shell host's report: the obstacle course table (value over
+// reference per type and mesh), the times, and the checks; or the same as
+// JSON.
+#pragma once
+
+#include <ostream>
+
+#include "course_study.hpp"
+
+namespace shell {
+
+void print_table(std::ostream &out, const Study &study);
+void print_json(std::ostream &out, const Study &study);
+
+}  // namespace shell

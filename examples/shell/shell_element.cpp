@@ -1,0 +1,320 @@
+#include "shell_element.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "block_arrays.hpp"
+
+namespace shell {
+namespace {
+
+using host_common::PointData;
+
+// One element's nodal data, taken from the block arrays.
+struct ElementNodes {
+  int nn = 0;
+  double x[9][3], v[9][3], v1[9][3], v2[9][3];
+};
+
+void take(const std::vector<double> &block, std::size_t n, std::size_t e, int nn,
+          double out[9][3]) {
+  for (int k = 0; k < nn; ++k)
+    for (int c = 0; c < 3; ++c)
+      out[k][c] = block[e + static_cast<std::size_t>(c) * n + static_cast<std::size_t>(k) * 3 * n];
+}
+
+// Covariant strains e_rr, e_ss, e_rs, e_rt, e_st of the degenerated solid
+// at (r, s, t) as rows over the element's dofs: b[c * m + dof].
+void covariant_rows(const ElementNodes &el, const double *shp, const double *dnat, double t,
+                    double half_h, double *b) {
+  const int nn = el.nn, m = kDofs * nn;
+  double gr[3] = {0, 0, 0}, gs[3] = {0, 0, 0}, gt[3] = {0, 0, 0};
+  for (int k = 0; k < nn; ++k)
+    for (int c = 0; c < 3; ++c) {
+      const double p = el.x[k][c] + t * half_h * el.v[k][c];
+      gr[c] += dnat[2 * k] * p;
+      gs[c] += dnat[2 * k + 1] * p;
+      gt[c] += shp[k] * half_h * el.v[k][c];
+    }
+  auto dot = [](const double *a, const double *b2) {
+    return a[0] * b2[0] + a[1] * b2[1] + a[2] * b2[2];
+  };
+  for (int k = 0; k < nn; ++k) {
+    const double nr = dnat[2 * k], ns = dnat[2 * k + 1], n0 = shp[k];
+    // Translations: u_r = N,r u, u_s = N,s u, u_t = 0.
+    for (int c = 0; c < 3; ++c) {
+      const int col = kDofs * k + c;
+      b[e_rr * m + col] = gr[c] * nr;
+      b[e_ss * m + col] = gs[c] * ns;
+      b[e_rs * m + col] = 0.5 * (gr[c] * ns + gs[c] * nr);
+      b[e_rt * m + col] = 0.5 * (gt[c] * nr);
+      b[e_st * m + col] = 0.5 * (gt[c] * ns);
+    }
+    // Rotations alpha (about V1) and beta (about V2) move the director by
+    // -alpha V2 + beta V1.
+    for (int a = 0; a < 2; ++a) {
+      double d[3];
+      for (int c = 0; c < 3; ++c) d[c] = a == 0 ? -el.v2[k][c] : el.v1[k][c];
+      double ur[3], us[3], ut[3];
+      for (int c = 0; c < 3; ++c) {
+        ur[c] = nr * t * half_h * d[c];
+        us[c] = ns * t * half_h * d[c];
+        ut[c] = n0 * half_h * d[c];
+      }
+      const int col = kDofs * k + 3 + a;
+      b[e_rr * m + col] = dot(gr, ur);
+      b[e_ss * m + col] = dot(gs, us);
+      b[e_rs * m + col] = 0.5 * (dot(gr, us) + dot(gs, ur));
+      b[e_rt * m + col] = 0.5 * (dot(gr, ut) + dot(gt, ur));
+      b[e_st * m + col] = 0.5 * (dot(gs, ut) + dot(gt, us));
+    }
+  }
+}
+
+bool invert3(const double a[3][3], double inv[3][3], double &det) {
+  det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+        a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+        a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+  const double f = 1.0 / det;
+  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * f;
+  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * f;
+  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * f;
+  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * f;
+  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * f;
+  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * f;
+  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * f;
+  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * f;
+  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * f;
+  return true;
+}
+
+
+// Calls visit(e, lamina rows b[kStrains * m], volume weight) for every
+// rule point and thickness level of every element of the block.
+template <typename Visit>
+void integrate(const Model &model, const TypeData &data, const std::size_t *elements,
+               std::size_t n, const std::vector<double> &levels,
+               const std::vector<double> &level_weights, Visit visit) {
+  const ElementBlock &block = model.block();
+  const int nn = block.type->nodes, m = kDofs * nn, ldder = 2, nel = static_cast<int>(n);
+  const double half_h = 0.5 * model.material.thickness;
+  std::vector<double> coor, dir, ax1, ax2;
+  host_common::gather_block(model.mesh.coords, block, elements, n, coor);
+  auto flat = [](const std::vector<Vec3> &v) {
+    std::vector<double> out(3 * v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+      for (int c = 0; c < 3; ++c) out[3 * i + c] = v[i][c];
+    return out;
+  };
+  host_common::gather_block(flat(model.director), block, elements, n, dir);
+  host_common::gather_block(flat(model.v1), block, elements, n, ax1);
+  host_common::gather_block(flat(model.v2), block, elements, n, ax2);
+  std::vector<ElementNodes> el(n);
+  for (std::size_t e = 0; e < n; ++e) {
+    el[e].nn = nn;
+    take(coor, n, e, nn, el[e].x);
+    take(dir, n, e, nn, el[e].v);
+    take(ax1, n, e, nn, el[e].v1);
+    take(ax2, n, e, nn, el[e].v2);
+  }
+  const std::size_t nt = data.conditions.size(), nlev = levels.size();
+  // Tying rows per element, level and condition: sum of weight * row.
+  std::vector<double> tied(n * nlev * nt * static_cast<std::size_t>(m), 0.0);
+  std::vector<double> cov(kComponents * static_cast<std::size_t>(m));
+  for (std::size_t e = 0; e < n; ++e)
+    for (std::size_t l = 0; l < nlev; ++l)
+      for (std::size_t k = 0; k < nt; ++k) {
+        covariant_rows(el[e], data.tying[k].shp.data(), data.tying[k].dnat.data(), levels[l],
+                       half_h, cov.data());
+        double *row = &tied[((e * nlev + l) * nt + k) * static_cast<std::size_t>(m)];
+        for (int c = 0; c < kComponents; ++c) {
+          const double w = data.conditions[k].weight[c];
+          if (w != 0.0)
+            for (int j = 0; j < m; ++j) row[j] += w * cov[c * m + j];
+        }
+      }
+
+  std::vector<double> frame(9 * n), vunit(3 * n), vlen(n), base(9 * n), inplane(9 * n);
+  std::vector<int> iflag(n);
+  std::vector<double> lam(kStrains * static_cast<std::size_t>(m));
+  for (std::size_t p = 0; p < data.points.size(); ++p) {
+    const PointData &pt = data.points[p];
+    ebitrf(&nel, &ldder, &nn, coor.data(), pt.dnat.data(), iflag.data(), frame.data());
+    for (std::size_t e = 0; e < n; ++e)
+      if (iflag[e])
+        throw BadInput{element_name(model.block(), elements[e]) +
+                       ": its normal is not reliably defined (degenerate or collapsed)"};
+    ebib3r(&nel, &nn, dir.data(), pt.shp.data(), vunit.data(), vlen.data());
+    const TyingWeights &tw = data.weights[p];
+    for (std::size_t l = 0; l < nlev; ++l) {
+      const double t = levels[l];
+      // Covariant base vectors g_r, g_s, g_t (director of ebib3r) of every
+      // element, as three "nodes" for ebimcl.
+      for (std::size_t e = 0; e < n; ++e)
+        for (int c = 0; c < 3; ++c) {
+          double gr = 0.0, gs = 0.0;
+          for (int k = 0; k < nn; ++k) {
+            const double q = el[e].x[k][c] + t * half_h * el[e].v[k][c];
+            gr += pt.dnat[2 * k] * q;
+            gs += pt.dnat[2 * k + 1] * q;
+          }
+          base[e + c * n] = gr;
+          base[e + c * n + 3 * n] = gs;
+          base[e + c * n + 6 * n] = half_h * vlen[e] * vunit[e + c * n];
+        }
+      const int three = 3;
+      ebimcl(&nel, &three, base.data(), frame.data(), inplane.data());
+      for (std::size_t e = 0; e < n; ++e) {
+        double gl[3][3], cinv[3][3], det = 0.0;
+        for (int i = 0; i < 3; ++i) {
+          gl[0][i] = inplane[e + 3 * n * i];
+          gl[1][i] = inplane[e + n + 3 * n * i];
+          double dn = 0.0;
+          for (int c = 0; c < 3; ++c) dn += frame[e + c * n + 6 * n] * base[e + c * n + 3 * n * i];
+          gl[2][i] = dn;
+        }
+        if (!invert3(gl, cinv, det) || det <= 0.0)
+          throw BadInput{element_name(model.block(), elements[e]) +
+                         ": its director does not cross the mid-surface (singular or inverted)"};
+        covariant_rows(el[e], pt.shp.data(), pt.dnat.data(), t, half_h, cov.data());
+        const double *tie = nt ? &tied[(e * nlev + l) * nt * static_cast<std::size_t>(m)] : nullptr;
+        for (int c = 0; c < kComponents; ++c) {
+          if (tw.direct[c]) continue;
+          double *row = &cov[c * m];
+          for (int j = 0; j < m; ++j) row[j] = 0.0;
+          for (std::size_t k = 0; k < nt; ++k) {
+            const double w = tw.mix[c][k];
+            if (w == 0.0) continue;
+            const double *src = tie + k * static_cast<std::size_t>(m);
+            for (int j = 0; j < m; ++j) row[j] += w * src[j];
+          }
+        }
+        // To the lamina axes: eps_ab = sum e_ij (g^i . e_a)(g^j . e_b).
+        static const int pair[kStrains][2] = {{0, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}};
+        for (int q = 0; q < kStrains; ++q) {
+          const int a = pair[q][0], b = pair[q][1];
+          const double f = q < 2 ? 1.0 : 2.0;
+          const double w_rr = f * cinv[0][a] * cinv[0][b];
+          const double w_ss = f * cinv[1][a] * cinv[1][b];
+          const double w_rs = f * (cinv[0][a] * cinv[1][b] + cinv[1][a] * cinv[0][b]);
+          const double w_rt = f * (cinv[0][a] * cinv[2][b] + cinv[2][a] * cinv[0][b]);
+          const double w_st = f * (cinv[1][a] * cinv[2][b] + cinv[2][a] * cinv[1][b]);
+          for (int j = 0; j < m; ++j)
+            lam[q * m + j] = w_rr * cov[e_rr * m + j] + w_ss * cov[e_ss * m + j] +
+                             w_rs * cov[e_rs * m + j] + w_rt * cov[e_rt * m + j] +
+                             w_st * cov[e_st * m + j];
+        }
+        visit(e, p, lam.data(), det * pt.weight * level_weights[l], &frame[0], n);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void lamina_law(const Material &mat, double d[kStrains * kStrains]) {
+  for (int i = 0; i < kStrains * kStrains; ++i) d[i] = 0.0;
+  const double e = mat.young, nu = mat.poisson;
+  const double c = e / (1.0 - nu * nu), g = e / (2.0 * (1.0 + nu));
+  d[0] = c;
+  d[1] = c * nu;
+  d[5] = c * nu;
+  d[6] = c;
+  d[12] = g;
+  d[18] = 5.0 / 6.0 * g;
+  d[24] = 5.0 / 6.0 * g;
+}
+
+TypeData type_data(const ElementType &type, bool full_shear) {
+  TypeData data;
+  data.type = &type;
+  data.formulation = formulation(type, full_shear);
+  data.points = host_common::rule_points(type);
+  data.conditions = all_conditions(data.formulation);
+  for (const TyingCondition &c : data.conditions)
+    data.tying.push_back(point_functions(type, c.r, c.s));
+  for (const auto &p : data.points) data.weights.push_back(tying_weights(data.formulation, p.xi[0], p.xi[1]));
+  // The two Gauss points through the thickness, from the 2-node bar.
+  for (int k = 0; k < 2; ++k) {
+    int iopt = EBOPT_SHAPE, iface = 0, ncol = 2, ldres = 1, ipt = 2 + k;
+    double xi[3] = {0, 0, 0}, res[2];
+    if (ebba2(&iopt, &iface, &ncol, &ldres, &ipt, xi, &data.thickness_weight[k], res, nullptr) !=
+        ZUNVEK_DONE)
+      throw host_common::LibraryError{"ebba2: no thickness point"};
+    data.thickness_point[k] = xi[0];
+  }
+  return data;
+}
+
+void block_stiffness(const Model &model, const TypeData &data, const std::size_t *elements,
+                     std::size_t nel, std::vector<double> &ke) {
+  const int m = kDofs * model.block().type->nodes;
+  const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+  ke.assign(nel * mm, 0.0);
+  double d[kStrains * kStrains];
+  lamina_law(model.material, d);
+  std::vector<double> db(kStrains * static_cast<std::size_t>(m));
+  const std::vector<double> levels(data.thickness_point, data.thickness_point + 2);
+  const std::vector<double> weights(data.thickness_weight, data.thickness_weight + 2);
+  integrate(model, data, elements, nel, levels, weights,
+            [&](std::size_t e, std::size_t, const double *b, double dv, const double *,
+                std::size_t) {
+              for (int q = 0; q < kStrains; ++q)
+                for (int j = 0; j < m; ++j) {
+                  double s = 0.0;
+                  for (int r = 0; r < kStrains; ++r) s += d[q * kStrains + r] * b[r * m + j];
+                  db[q * m + j] = s * dv;
+                }
+              double *k = &ke[e * mm];
+              for (int j = 0; j < m; ++j)
+                for (int i = 0; i < m; ++i) {
+                  double s = 0.0;
+                  for (int q = 0; q < kStrains; ++q) s += b[q * m + i] * db[q * m + j];
+                  k[i + j * m] += s;
+                }
+            });
+}
+
+void lamina_stresses(const Model &model, const TypeData &data, const std::vector<double> &u,
+                     std::vector<double> &stress, std::vector<double> &frames) {
+  const ElementBlock &block = model.block();
+  const int nn = block.type->nodes, m = kDofs * nn;
+  const std::size_t total = block.size();
+  stress.assign(kStrains * total, 0.0);
+  frames.assign(9 * total, 0.0);
+  double d[kStrains * kStrains];
+  lamina_law(model.material, d);
+  const double per_point = 1.0 / static_cast<double>(data.points.size());
+  std::vector<std::size_t> elements;
+  for (std::size_t first = 0; first < total; first += 64) {
+    const std::size_t n = std::min<std::size_t>(64, total - first);
+    elements.resize(n);
+    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
+    integrate(model, data, elements.data(), n, {0.0}, {1.0},
+              [&](std::size_t e, std::size_t p, const double *b, double, const double *frame,
+                  std::size_t nb) {
+                const std::size_t element = first + e;
+                double eps[kStrains] = {0, 0, 0, 0, 0};
+                for (int q = 0; q < kStrains; ++q)
+                  for (int k = 0; k < nn; ++k)
+                    for (int i = 0; i < kDofs; ++i)
+                      eps[q] += b[q * m + kDofs * k + i] *
+                                u[kDofs * static_cast<std::size_t>(
+                                              block.nodes[element * static_cast<std::size_t>(nn) +
+                                                          static_cast<std::size_t>(k)]) +
+                                  static_cast<std::size_t>(i)];
+                for (int q = 0; q < kStrains; ++q) {
+                  double s = 0.0;
+                  for (int r = 0; r < kStrains; ++r) s += d[q * kStrains + r] * eps[r];
+                  stress[kStrains * element + static_cast<std::size_t>(q)] += s * per_point;
+                }
+                if (p == 0)
+                  for (int c = 0; c < 9; ++c)
+                    frames[9 * element + static_cast<std::size_t>(c)] =
+                        frame[e + static_cast<std::size_t>(c) * nb];
+              });
+  }
+}
+
+}  // namespace shell
