@@ -13,7 +13,7 @@
 // zunvek_standin_e_daxpy and zunvek_standin_e_dzero are this kernel's
 // signature: the element library compares them with the e_daxpy and
 // e_dzero it is bound to, and forms its Jacobians in registers only when
-// both are these (simd/own_kernel.hpp). A kernel of a host must not
+// both are these (calls/own_kernel.hpp). A kernel of a host must not
 // define them.
 #include "zunvek_kernel.h"
 
@@ -78,16 +78,15 @@ extern "C" void e_icopy(const int *n, const int *ix, const int *incx, int *iy,
   for (Index k = 0; k < count; ++k) iy[offset(k, iny)] = ix[offset(k, inx)];
 }
 
-ZUNVEK_DISPATCHED_AS(kernel, daxpy, e_daxpy);
+ZUNVEK_DISPATCHED(kernel, e_daxpy);
 
 #if ZUNVEK_DISPATCH_AVX2
 // The same resolver, so the same body as e_daxpy.
-extern "C" __attribute__((visibility("default"))) decltype(zunvek::generic::kernel::daxpy)
-    zunvek_standin_e_daxpy __attribute__((ifunc("zunvek_resolve_e_daxpy")));
-#elif defined(__ELF__)
 extern "C" __attribute__((visibility("default"))) decltype(e_daxpy) zunvek_standin_e_daxpy
-    __attribute__((alias("e_daxpy")));
+    __attribute__((ifunc("zunvek_resolve_e_daxpy")));
 #endif
+// With a single path, e_daxpy's body is that path's, and its alias is
+// beside it (kernel/axpy_generic.cpp).
 #if defined(__ELF__)
 extern "C" __attribute__((visibility("default"))) decltype(e_dzero) zunvek_standin_e_dzero
     __attribute__((alias("e_dzero")));

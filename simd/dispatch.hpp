@@ -14,8 +14,13 @@
 // baseline path: the test of the paths relies on that.
 //
 // Elsewhere (no ELF indirect functions, another compiler, another CPU
-// family) only the generic path is built and the exported routines forward
-// to it.
+// family) only the generic path is built, and its bodies are the exported
+// routines.
+//
+// A family lists its dispatched routines in its routines.hpp; each path
+// declares them from the public header's prototypes (ZUNVEK_PATH_ROUTINE),
+// so that header is the one parameter list, and each body writes its
+// parameters out.
 #pragma once
 
 #include <cstddef>  // defines the C library's identification macros
@@ -52,32 +57,46 @@ ZUNVEK_RESOLVER inline bool avx2_active() {
 
 }  // namespace zunvek::dispatch
 
-// Defines the exported routine `exported` as the indirect function that
-// picks zunvek::avx2::family::path or zunvek::generic::family::path.
-#define ZUNVEK_DISPATCHED_AS(family, path, exported)                          \
-  extern "C" {                                                               \
-  ZUNVEK_RESOLVER static decltype(&zunvek::generic::family::path)            \
-      zunvek_resolve_##exported() {                                          \
-    return zunvek::dispatch::avx2_active() ? &zunvek::avx2::family::path     \
-                                           : &zunvek::generic::family::path; \
-  }                                                                          \
-  }                                                                          \
-  extern "C" decltype(zunvek::generic::family::path) exported                \
-      __attribute__((ifunc("zunvek_resolve_" #exported)))
+// Defines the exported routine `name` as the indirect function that picks
+// zunvek::avx2::family::name or zunvek::generic::family::name.
+#define ZUNVEK_DISPATCHED(family, name)                                        \
+  extern "C" {                                                                \
+  ZUNVEK_RESOLVER static decltype(&::name) zunvek_resolve_##name() {          \
+    return zunvek::dispatch::avx2_active() ? &zunvek::avx2::family::name      \
+                                           : &zunvek::generic::family::name;  \
+  }                                                                           \
+  }                                                                           \
+  extern "C" decltype(::name) name __attribute__((ifunc("zunvek_resolve_" #name)))
+
+// One path's routine `name`, declared from the public prototype: a body
+// whose parameters differ from it is another function, and the one the
+// resolver names stays undefined.
+#define ZUNVEK_PATH_ROUTINE(name) decltype(::name) name;
 
 // Declares a family's routines (the list macro `routines`) on every path.
-#define ZUNVEK_DECLARE_PATHS(family, routines)                 \
-  namespace zunvek::generic::family {                          \
-  routines(ZUNVEK_PATH_ROUTINE)                                \
-  }                                                            \
-  namespace zunvek::avx2::family {                             \
-  routines(ZUNVEK_PATH_ROUTINE)                                \
+#define ZUNVEK_DECLARE_PATHS(family, routines) \
+  namespace zunvek::generic::family {          \
+  routines(ZUNVEK_PATH_ROUTINE)                \
+  }                                            \
+  namespace zunvek::avx2::family {             \
+  routines(ZUNVEK_PATH_ROUTINE)                \
   }
 
 #else
 
-#define ZUNVEK_DISPATCHED_AS(family, path, exported) \
-  extern "C" void exported ZUNVEK_PARAMS(path) noexcept { zunvek::generic::family::path ZUNVEK_ARGS(path); }
+// The only path's body is the exported routine itself: a function of C
+// language linkage declared in a namespace is the one of that name at
+// global scope, so nothing forwards. Exported as the public header's
+// declaration is (the attribute does not carry over to a declaration in a
+// namespace everywhere).
+#define ZUNVEK_DISPATCHED(family, name) static_assert(true, "the generic path's " #name)
+
+#if defined(_WIN32)
+#define ZUNVEK_PATH_EXPORT __declspec(dllexport)
+#else
+#define ZUNVEK_PATH_EXPORT __attribute__((visibility("default")))
+#endif
+#define ZUNVEK_PATH_ROUTINE(name) extern "C" ZUNVEK_PATH_EXPORT decltype(::name) name;
 
 #define ZUNVEK_DECLARE_PATHS(family, routines) \
   namespace zunvek::generic::family {          \
@@ -85,24 +104,3 @@ ZUNVEK_RESOLVER inline bool avx2_active() {
   }
 
 #endif
-
-// A family writes the argument list of each dispatched routine once, in
-// its routines.hpp: ZUNVEK_SIGNATURE_<name> is the parenthesised parameter
-// list, a comma, and the same names parenthesised as arguments. The paths'
-// declarations, their bodies' parameter lists and the forwarding routine
-// where there is a single path are all derived from it. The public
-// header's prototype stays the contract: the exported routine is declared
-// with the path's type, and the compiler rejects a C function declared
-// twice with different types.
-#define ZUNVEK_PARAMS(name) ZUNVEK_FIRST_OF_(ZUNVEK_SIGNATURE_##name)
-#define ZUNVEK_ARGS(name) ZUNVEK_SECOND_OF_(ZUNVEK_SIGNATURE_##name)
-#define ZUNVEK_FIRST_OF_(signature) ZUNVEK_FIRST_(signature)
-#define ZUNVEK_SECOND_OF_(signature) ZUNVEK_SECOND_(signature)
-#define ZUNVEK_FIRST_(params, args) params
-#define ZUNVEK_SECOND_(params, args) args
-
-// One path's declaration of the routine `name`.
-#define ZUNVEK_PATH_ROUTINE(name) void name ZUNVEK_PARAMS(name) noexcept;
-
-// The exported routine `name`, with paths of the same name.
-#define ZUNVEK_DISPATCHED(family, name) ZUNVEK_DISPATCHED_AS(family, name, name)

@@ -8,7 +8,7 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "mapping/jacobian.hpp is part of a path's translation unit"
+#error "mapping/jacobian_path.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH::mapping {
@@ -89,7 +89,8 @@ void form_in_registers(Index n, Index nodes, const double *coor, const double *d
 
 }  // namespace
 
-void ebuja0 ZUNVEK_PARAMS(ebuja0) noexcept {
+void ebuja0(const int *nel, const int *ndim, const int *nnode, const double *coor,
+            const double *dnat, double *jac) noexcept {
   const Index n = *nel;
   const int dim = *ndim;
   const Index nodes = *nnode;
@@ -106,10 +107,11 @@ void ebuja0 ZUNVEK_PARAMS(ebuja0) noexcept {
     }
     return;
   }
-  shared::assemble_by_updates ZUNVEK_ARGS(ebuja0);
+  shared::assemble_by_updates(nel, ndim, nnode, coor, dnat, jac);
 }
 
-void ebujac ZUNVEK_PARAMS(ebujac) noexcept {
+void ebujac(const int *nel, const int *ndim, const int *nnode, const double *coor,
+            const double *dnat, double *jac, double *det) noexcept {
   ebuja0(nel, ndim, nnode, coor, dnat, jac);
   ebuinj(nel, ndim, jac, det);
 }
