@@ -51,12 +51,14 @@ inline V splat(double c) noexcept {
   if constexpr (std::is_same_v<V, double>) {
     return c;
   } else {
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+    return Lanes{c, c, c, c, c, c, c, c};
+#elif ZUNVEK_LANES == 4
     return Lanes{c, c, c, c};
 #elif ZUNVEK_LANES == 2
     return Lanes{c, c};
 #else
-#error "two or four lanes"
+#error "two, four or eight lanes"
 #endif
   }
 }
@@ -73,7 +75,30 @@ inline Lanes select(LaneMask take_a, Lanes a, Lanes b) noexcept { return take_a 
 // operators; no body that depends on the order is built there.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZUNVEK_PINNED_OPERANDS 1
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+// Three-operand forms on any of the 32 registers ("v"); a memory operand
+// is a full unaligned-safe load here as well.
+inline double ordered_product(double a, double b) noexcept {
+  double r;
+  __asm__("vmulsd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
+  return r;
+}
+inline double ordered_sum(double a, double b) noexcept {
+  double r;
+  __asm__("vaddsd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
+  return r;
+}
+inline Lanes ordered_product(Lanes a, Lanes b) noexcept {
+  Lanes r;
+  __asm__("vmulpd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
+  return r;
+}
+inline Lanes ordered_sum(Lanes a, Lanes b) noexcept {
+  Lanes r;
+  __asm__("vaddpd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
+  return r;
+}
+#elif ZUNVEK_LANES == 4
 inline double ordered_product(double a, double b) noexcept {
   double r;
   __asm__("vmulsd %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
@@ -138,7 +163,11 @@ inline bool lane_set(LaneMask mask, int l) noexcept { return mask[l] != 0; }
 // writable reference to the C++ runtime's personality routine).
 inline double square_root(double v) noexcept { return __builtin_sqrt(v); }
 inline Lanes square_root(Lanes v) noexcept {
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+  Lanes r;
+  __asm__("vsqrtpd %1, %0" : "=v"(r) : "v"(v));
+  return r;
+#elif ZUNVEK_LANES == 4
   Lanes r;
   __asm__("vsqrtpd %1, %0" : "=x"(r) : "x"(v));
   return r;
@@ -245,7 +274,12 @@ inline TwinMask is_finite(Twin v) noexcept { return {is_finite(v.lo), is_finite(
 // Whether every lane of a mask is set (for a branch around a rare case).
 inline bool all_lanes(bool mask) noexcept { return mask; }
 inline bool all_lanes(LaneMask mask) noexcept {
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+  // The sign bits into a mask register, then all eight of them.
+  unsigned bits;
+  __asm__("vpmovq2m %1, %%k1\n\tkmovb %%k1, %0" : "=r"(bits) : "v"(mask) : "k1");
+  return bits == 0xff;
+#elif ZUNVEK_LANES == 4
   int bits;
   __asm__("vmovmskpd %1, %0" : "=r"(bits) : "x"((Lanes)mask));
   return bits == 0xf;
