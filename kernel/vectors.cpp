@@ -2,8 +2,9 @@
 // an increment per vector, offsets (k-1)*inc for k = 1..n.
 //
 // e_daxpy with unit increments, the element library's block assembly, runs
-// in vector registers, with an AVX2 path chosen by the dynamic linker on
-// CPUs that have it (an indirect function, see simd/dispatch.hpp). Every
+// in vector registers, with AVX2 and AVX-512 paths chosen by the dynamic
+// linker on CPUs that have them (an indirect function, see
+// simd/dispatch.hpp). Every
 // path forms the rounded product a*x(k) and then the rounded sum, as the
 // element-wise loop does, and falls back to that loop where x and y
 // overlap so that a register would read entries not yet updated; results

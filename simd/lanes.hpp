@@ -2,9 +2,10 @@
 // register, for the loops that run down the block's columns. Part of a
 // path's translation unit (see simd/dispatch.hpp): it is included after
 // the unit has defined ZUNVEK_PATH (the path's namespace) and ZUNVEK_LANES
-// (doubles per register) and, for AVX2, switched the target, so that
-// everything here is compiled for that path alone and nothing of one path
-// can be merged into the other by the linker. The standard headers it
+// (doubles per register: 2, 4 for AVX2, 8 for AVX-512) and, for the wider
+// paths, switched the target, so that everything here is compiled for that
+// path alone and nothing of one path can be merged into another by the
+// linker. The standard headers it
 // needs come first, before the switch (see simd/path_prelude.hpp).
 //
 // A step is written once as a template over V, used with V = Twin (two
@@ -188,11 +189,12 @@ inline Lanes magnitude(Lanes v) noexcept {
 }
 
 // Two registers side by side, the step of the block loops: 2 * kLanes
-// elements, with AVX2 one whole 64-byte cache line of every column. A loop
-// that reads or writes many columns at once (3 per node for coor) then
-// finishes each line it touches in one step; with half lines, a block size
-// that is a power of two would put all those columns in the same cache
-// set, and every line would be evicted before its second half is used.
+// elements, with AVX2 one whole 64-byte cache line of every column (with
+// AVX-512 two, a whole line per register). A loop that reads or writes
+// many columns at once (3 per node for coor) then finishes each line it
+// touches in one step; with half lines, a block size that is a power of
+// two would put all those columns in the same cache set, and every line
+// would be evicted before its second half is used.
 struct Twin {
   Lanes lo, hi;
 };

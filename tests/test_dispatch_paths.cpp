@@ -105,19 +105,22 @@ TEST(DispatchPaths, BlocksGiveTheirElementsBitsOnEveryPath) {
 
 // Routines bound elsewhere than in the stand-in make the element library
 // call the kernel for every Jacobian update; the bits stay those of the
-// sums it forms in registers otherwise.
+// sums it forms in registers otherwise, on every path.
 TEST(DispatchPaths, PreloadedForwardingKernelGivesTheSameBits) {
-  const ProbeRun own = run_probe("");
-  // The address sanitizer wants its runtime loaded first; a preloaded
-  // library comes before it, which is harmless here.
-  const ProbeRun forwarded = run_probe(
-      "ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} "
-      "LD_PRELOAD='" ZUNVEK_FORWARDING_KERNEL_FILE "'");
-  ASSERT_FALSE(own.cases.empty());
-  ASSERT_NE(forwarded.entries.count("e_daxpy"), 0u);
-  EXPECT_NE(forwarded.entries.at("e_daxpy").find("forwarding"), std::string::npos)
-      << "the preloaded kernel is not the one bound: " << forwarded.entries.at("e_daxpy");
-  EXPECT_EQ(forwarded.cases, own.cases);
+  for (const std::string mask : {"", kMaskAvx512, kMaskAvx2}) {
+    SCOPED_TRACE(mask.empty() ? "as bound on this CPU" : mask);
+    const ProbeRun own = run_probe(mask);
+    // The address sanitizer wants its runtime loaded first; a preloaded
+    // library comes before it, which is harmless here.
+    const ProbeRun forwarded = run_probe(
+        mask + " ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS} "
+               "LD_PRELOAD='" ZUNVEK_FORWARDING_KERNEL_FILE "'");
+    ASSERT_FALSE(own.cases.empty());
+    ASSERT_NE(forwarded.entries.count("e_daxpy"), 0u);
+    EXPECT_NE(forwarded.entries.at("e_daxpy").find("forwarding"), std::string::npos)
+        << "the preloaded kernel is not the one bound: " << forwarded.entries.at("e_daxpy");
+    EXPECT_EQ(forwarded.cases, own.cases);
+  }
 }
 
 }  // namespace
