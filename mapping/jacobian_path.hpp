@@ -51,7 +51,7 @@ inline void sum_entries(Index n, Index nodes, const double *coor, const double *
     for (int i = 0; i < Order; ++i) sum[j][i] = splat<V>(0.0);
   for (Index k = 0; k < nodes; ++k) {
     for (int j = 0; j < Columns; ++j) {
-      const V x = load<V>(coor + (j0 + j + 3 * k) * n + e);
+      const V x = in_register(load<V>(coor + (j0 + j + 3 * k) * n + e));
       for (int i = 0; i < Order; ++i)
         sum[j][i] = ordered_sum(ordered_product(splat<V>(dnat[i + k * Order]), x), sum[j][i]);
     }

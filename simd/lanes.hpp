@@ -77,8 +77,11 @@ inline Lanes select(LaneMask take_a, Lanes a, Lanes b) noexcept { return take_a 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZUNVEK_PINNED_OPERANDS 1
 #if ZUNVEK_LANES == 8
-// Three-operand forms on any of the 32 registers ("v"); a memory operand
-// is a full unaligned-safe load here as well.
+// Three-operand forms on any of the 32 registers ("v"). The packed forms
+// take registers only: offered a memory operand, the compiler folds the
+// same load into each of the products that use it (a node's coordinate
+// into its three Jacobian entries), and the loads, not the arithmetic,
+// then bound the sums (see also in_register).
 inline double ordered_product(double a, double b) noexcept {
   double r;
   __asm__("vmulsd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
@@ -91,13 +94,14 @@ inline double ordered_sum(double a, double b) noexcept {
 }
 inline Lanes ordered_product(Lanes a, Lanes b) noexcept {
   Lanes r;
-  __asm__("vmulpd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
+  __asm__("vmulpd %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
   return r;
 }
+// The sum in b's register (a running sum is then updated in place, with
+// no copy); a is still the first operand.
 inline Lanes ordered_sum(Lanes a, Lanes b) noexcept {
-  Lanes r;
-  __asm__("vaddpd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
-  return r;
+  __asm__("vaddpd %0, %1, %0" : "+v"(b) : "v"(a));
+  return b;
 }
 #elif ZUNVEK_LANES == 4
 inline double ordered_product(double a, double b) noexcept {
@@ -253,6 +257,19 @@ inline Twin ordered_sum(Twin a, Twin b) noexcept {
 }
 inline Twin square_root(Twin v) noexcept { return {square_root(v.lo), square_root(v.hi)}; }
 inline Twin magnitude(Twin v) noexcept { return {magnitude(v.lo), magnitude(v.hi)}; }
+
+// v, held in a register from here on: a value loaded once and used by
+// several products is then not loaded again for each (which the compiler
+// does with 512-bit registers, where the loads then bound the sums). The
+// value itself is untouched; for the narrower paths this is v as it is.
+inline double in_register(double v) noexcept { return v; }
+inline Lanes in_register(Lanes v) noexcept {
+#if ZUNVEK_LANES == 8
+  __asm__("" : "+v"(v));
+#endif
+  return v;
+}
+inline Twin in_register(Twin v) noexcept { return {in_register(v.lo), in_register(v.hi)}; }
 
 // Elements per step of the block loops.
 inline constexpr int kStep = 2 * kLanes;
