@@ -11,17 +11,29 @@
 //     point, then ebudnx and ebux on blocks of 256 elements, every block at
 //     every point. Ours computes more (the inverse and the global
 //     derivatives besides the determinant and the position). Counters:
-//     element-points per second of each, their ratio (the median of the
-//     iterations' ratios, each iteration timing both), the largest relative
+//     element-points per second of each (the medians over the
+//     iterations), their ratio (the median of the iterations' ratios),
+//     the largest relative
 //     differences of the determinants and of the positions, and each road's
 //     largest relative distance from the determinant evaluated in extended
 //     precision. Positions must agree to 1e-14; determinants to 1e-14 or,
 //     where the roads' own rounding is larger, to twice that rounding.
 //   basis_per_point/<type>: Gmsh's getBasisFunctions, "Lagrange" then
 //     "GradLagrange", one point per call, against the element routine's
-//     options 1 and 2 at that point: points per second and their ratio.
+//     options 1 and 2 at that point: points per second and their ratio,
+//     as above.
 //
-// Gmsh runs on one thread (General.NumThreads = 1), as ours does.
+// Each iteration times both sides back to back, Gmsh first in one
+// iteration and ours first in the next (A B B A ...), as the paired timer
+// does: the machine's speed moves within a run, and Gmsh's own rate has
+// been seen to settle at one of two levels from run to run, so each
+// side's rate is stated beside the ratio.
+//
+// Gmsh runs on one thread (General.NumThreads = 1), as ours does. Our
+// block arrays start on a cache line, as a host that cares for speed
+// allocates them and as the paired timer's do (bench/mapping_rules.hpp);
+// with 512-bit registers a column that does not costs a second line on
+// every access.
 #include <benchmark/benchmark.h>
 #include <gmsh.h>
 
@@ -34,12 +46,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/mapping_rules.hpp"
 #include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zunvek::bench::Array;
 using zunvek::catalogue::ElementRoutine;
 
 constexpr int kBlock = 256;
@@ -60,7 +74,7 @@ const ElementKind kTet10{"tet10", ebte10, 10, 2, 5, false};
 struct Mesh {
   int gmsh_type = 0;
   int nel = 0;                   // elements
-  std::vector<double> coor;      // block after block, each (its nel, 3, nnode)
+  Array coor;                    // block after block, each (its nel, 3, nnode)
   std::vector<double> points;    // our rule's points, (3, npoint)
   std::vector<double> nodes;     // our natural node coordinates, (3, nnode)
   std::string error;
@@ -234,6 +248,45 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Times Gmsh's side and ours once each, back to back, the order swapped
+// from one iteration to the next; records both rates (work per second)
+// and their ratio, ours over Gmsh's.
+struct Alternating {
+  std::vector<double> gmsh_rates, our_rates, ratios;
+  template <typename Gmsh, typename Ours>
+  void time(double work, Gmsh &&gmsh, Ours &&ours) {
+    const bool gmsh_first = ratios.size() % 2 == 0;
+    double gmsh_seconds = 0.0, our_seconds = 0.0;
+    auto run = [](auto &&side) {
+      const Clock::time_point start = Clock::now();
+      side();
+      return seconds_since(start);
+    };
+    if (gmsh_first) {
+      gmsh_seconds = run(gmsh);
+      our_seconds = run(ours);
+    } else {
+      our_seconds = run(ours);
+      gmsh_seconds = run(gmsh);
+    }
+    gmsh_rates.push_back(work / gmsh_seconds);
+    our_rates.push_back(work / our_seconds);
+    ratios.push_back(gmsh_seconds / our_seconds);
+  }
+  void report(benchmark::State &state, const char *unit) const {
+    state.counters[std::string("gmsh ") + unit] = median(gmsh_rates);
+    state.counters[std::string("our ") + unit] = median(our_rates);
+    state.counters["ratio"] = median(ratios);
+  }
+};
+
 void side_by_side(benchmark::State &state, const ElementKind &kind) {
   const Mesh &m = mesh(kind);
   if (!m.error.empty()) {
@@ -243,18 +296,15 @@ void side_by_side(benchmark::State &state, const ElementKind &kind) {
   const int npoint = static_cast<int>(m.points.size() / 3);
   int ndim = 3, nnode = kind.nnode;
   std::vector<double> dnat(3 * static_cast<std::size_t>(npoint) * nnode), shp(static_cast<std::size_t>(npoint) * nnode);
-  std::vector<double> dglob(static_cast<std::size_t>(kBlock) * 3 * nnode), jac(9 * kBlock);
-  std::vector<double> det(static_cast<std::size_t>(m.nel) * npoint), pos(3 * static_cast<std::size_t>(m.nel) * npoint);
+  Array dglob(static_cast<std::size_t>(kBlock) * 3 * nnode), jac(9 * kBlock);
+  Array det(static_cast<std::size_t>(m.nel) * npoint), pos(3 * static_cast<std::size_t>(m.nel) * npoint);
   std::vector<double> g_jac, g_det, g_coord;
-  double gmsh_time = 0.0, our_time = 0.0;
-  std::vector<double> ratios;  // per iteration: both sides timed back to back
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+  Alternating timing;
+  const double element_points = static_cast<double>(m.nel) * npoint;
+  auto gmsh_side = [&] {
     gmsh::model::mesh::getJacobians(m.gmsh_type, m.points, g_jac, g_det, g_coord);
-    const double gmsh_once = seconds_since(start);
-    gmsh_time += gmsh_once;
-
-    start = Clock::now();
+  };
+  auto our_side = [&] {
     for (int p = 0; p < npoint; ++p) {
       int iface = 0, ipt = kind.first_point + p, ld = 3, one = 1;
       int deriv = EBOPT_DERIV, shape = EBOPT_SHAPE;
@@ -272,9 +322,9 @@ void side_by_side(benchmark::State &state, const ElementKind &kind) {
         ebux(&nel, &nnode, coor, &shp[p * nnode], x);
       }
     }
-    const double ours_once = seconds_since(start);
-    our_time += ours_once;
-    ratios.push_back(gmsh_once / ours_once);
+  };
+  for (auto _ : state) {
+    timing.time(element_points, gmsh_side, our_side);
     benchmark::DoNotOptimize(g_det.data());
     benchmark::DoNotOptimize(det.data());
   }
@@ -301,14 +351,8 @@ void side_by_side(benchmark::State &state, const ElementKind &kind) {
       }
       worst_pos = std::max(worst_pos, std::sqrt(difference / size));
     }
-  const double element_points = static_cast<double>(m.nel) * npoint * state.iterations();
   state.counters["elements"] = m.nel;
-  state.counters["gmsh element-points/s"] = element_points / gmsh_time;
-  state.counters["our element-points/s"] = element_points / our_time;
-  // The median of the iterations' ratios: the machine's speed moves, and
-  // each iteration times the two roads within a few milliseconds.
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+  timing.report(state, "element-points/s");
   state.counters["det deviation"] = worst_det;
   state.counters["pos deviation"] = worst_pos;
   state.counters["our det error"] = ours_off;
@@ -338,9 +382,8 @@ void basis_per_point(benchmark::State &state, const ElementKind &kind) {
   int nnode = kind.nnode;
   std::vector<double> values, gradients, point(3);
   double res[3 * 20];
-  double gmsh_time = 0.0, our_time = 0.0;
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+  Alternating timing;
+  auto gmsh_side = [&] {
     for (int p = 0; p < npoint; ++p) {
       point.assign(m.points.begin() + 3 * p, m.points.begin() + 3 * p + 3);
       int components = 0, orientations = 0;
@@ -349,22 +392,22 @@ void basis_per_point(benchmark::State &state, const ElementKind &kind) {
       gmsh::model::mesh::getBasisFunctions(m.gmsh_type, point, "GradLagrange", components,
                                            gradients, orientations);
     }
-    gmsh_time += seconds_since(start);
-    start = Clock::now();
+  };
+  auto our_side = [&] {
     for (int p = 0; p < npoint; ++p) {
       double xi[3] = {m.points[3 * p], m.points[3 * p + 1], m.points[3 * p + 2]}, wgt = 0.0;
       int shape = EBOPT_SHAPE, deriv = EBOPT_DERIV, iface = 0, ipt = 0, one = 1, three = 3;
       kind.routine(&shape, &iface, &nnode, &one, &ipt, xi, &wgt, res, nullptr);
       kind.routine(&deriv, &iface, &nnode, &three, &ipt, xi, &wgt, res, nullptr);
     }
-    our_time += seconds_since(start);
+    benchmark::DoNotOptimize(res);
+  };
+  for (auto _ : state) {
+    timing.time(npoint, gmsh_side, our_side);
     benchmark::DoNotOptimize(values.data());
     benchmark::DoNotOptimize(res);
   }
-  const double points = static_cast<double>(npoint) * state.iterations();
-  state.counters["gmsh points/s"] = points / gmsh_time;
-  state.counters["our points/s"] = points / our_time;
-  state.counters["ratio"] = gmsh_time / our_time;
+  timing.report(state, "points/s");
 }
 
 BENCHMARK_CAPTURE(side_by_side, hex20, kHex20)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // The machine's limits as plain functions, shared by the Google Benchmark
 // figures (bench_machine.cpp) and the paired timer (paired_timer.cpp):
-// independent chains of multiplications and additions, four or two doubles
-// per instruction (no fused multiply-add: the library uses none), and the
+// independent chains of multiplications and additions, eight, four or two
+// doubles per instruction (no fused multiply-add: the library uses none), and the
 // one-thread triad over arrays far larger than the caches.
 #pragma once
 
@@ -41,6 +41,28 @@ __attribute__((target("avx2"), noinline)) inline double chains_avx2(long steps) 
   double lanes[4];
   _mm256_storeu_pd(lanes, total);
   return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+__attribute__((target("avx512f"), noinline)) inline double chains_avx512(long steps) {
+  __m512d products[kChains], sums[kChains];
+  const __m512d factor = _mm512_set1_pd(kFactor), increment = _mm512_set1_pd(kIncrement);
+  for (int u = 0; u < kChains; ++u) {
+    products[u] = _mm512_set1_pd(1.0 + u);
+    sums[u] = _mm512_set1_pd(u);
+  }
+  for (long i = 0; i < steps; ++i) {
+    for (int u = 0; u < kChains; ++u) {
+      products[u] = _mm512_mul_pd(products[u], factor);
+      sums[u] = _mm512_add_pd(sums[u], increment);
+    }
+  }
+  __m512d total = _mm512_setzero_pd();
+  for (int u = 0; u < kChains; ++u) total = _mm512_add_pd(total, _mm512_add_pd(products[u], sums[u]));
+  double lanes[8];
+  _mm512_storeu_pd(lanes, total);
+  double sum = 0.0;
+  for (double lane : lanes) sum += lane;
+  return sum;
 }
 
 __attribute__((noinline)) inline double chains_baseline(long steps) {

@@ -8,7 +8,9 @@
 //   speed-up     road against the per-element reference doing the same
 //                work in cache (bench/mapping_reference.hpp), element-points
 //   compute      road flops (bench/mapping_rules.hpp) against the peak
-//                multiply-and-add rate (bench/machine_limits.hpp)
+//                multiply-and-add rate of the widest registers the CPU
+//                has (bench/machine_limits.hpp); the bounds of both widths
+//                it has against each other, once
 //   bandwidth    road streaming a mesh of 100 000 elements at one point in
 //                blocks, bytes read and written once, against the triad's
 //                24 bytes per entry (neither counts write-allocate reads)
@@ -219,15 +221,33 @@ std::size_t level2_bytes() {
   return std::size_t{1} << 20;
 }
 
-int run(const Options &o) {
-  const bool avx2 = __builtin_cpu_supports("avx2");
+// The compute bound of one register width.
+Workload peak_of(const char *name, double (*chains)(long), int lanes) {
   constexpr long kSteps = 1 << 16;
-  const Workload peak{avx2 ? "peak_mul_add/avx2" : "peak_mul_add/baseline",
-                      [avx2] {
-                        volatile double sink = avx2 ? chains_avx2(kSteps) : chains_baseline(kSteps);
-                        (void)sink;
-                      },
-                      chain_flops(kSteps, avx2 ? 4 : 2)};
+  return {name,
+          [chains] {
+            volatile double sink = chains(kSteps);
+            (void)sink;
+          },
+          chain_flops(kSteps, lanes)};
+}
+
+int run(const Options &o) {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
+  const Workload baseline_peak = peak_of("peak_mul_add/baseline", chains_baseline, 2);
+  const Workload avx2_peak =
+      avx2 ? peak_of("peak_mul_add/avx2", chains_avx2, 4) : baseline_peak;
+  // The road is measured against the widest bound.
+  const Workload peak = avx512 ? peak_of("peak_mul_add/avx512", chains_avx512, 8) : avx2_peak;
+  if (avx2 && (o.target == 0 || o.target == 1)) {
+    // Both widths the CPU has: the wider bound against the narrower.
+    const Workload &narrower = avx512 ? avx2_peak : baseline_peak;
+    const Paired widths = paired(peak, narrower, o);
+    emit(1, peak.name + " against " + narrower.name, widths.ratio, 0.0, peak, narrower, widths,
+         "flop/s");
+  }
   Triad triad;
   const Workload triad_work{"triad", [&triad] {
                               triad.run();
@@ -241,7 +261,8 @@ int run(const Options &o) {
     const Rule &r = rule(kind);
     const double points = static_cast<double>(r.points.size());
     const double flops = flops_per_element_point(r.ndim, r.nnode);
-    const double bound_in_l2 = kind == kHex20 ? 0.70 : 0.65;
+    // Of the 512-bit bound where there is one, else of the 256-bit one.
+    const double bound_in_l2 = avx512 ? 0.6 : kind == kHex20 ? 0.70 : 0.65;
     for (int nel : {64, 72, 128, 136, 256, 264, 512, 520, 1024, 1032}) {
       if (o.target != 0 && o.target != 1) break;
       InCache road(r, nel);
@@ -255,7 +276,7 @@ int run(const Options &o) {
       const Workload ref_points{"reference/" + size, [&ref] { ref.run(); }, nel * points};
       const Workload road_flops{"road/" + size, [&road] { road.run(); }, nel * points * flops};
       const Paired speed = paired(road_points, ref_points, o);
-      emit(1, size + " in cache: x reference", speed.ratio, nel <= 520 ? 5.0 : 0.0, road_points,
+      emit(1, size + " in cache: x reference", speed.ratio, nel <= 520 ? 8.0 : 0.0, road_points,
            ref_points, speed, "element-points/s");
       const Paired compute = paired(road_flops, peak, o);
       const bool fits = road.bytes() <= static_cast<double>(l2);

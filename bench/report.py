@@ -11,7 +11,8 @@ The raw results go to --json, by default bench_results.json beside the
 binary (in the build tree, not in the checkout).
 
 Every figure is the median over the repetitions. The machine's limits are
-machine_peak_mul_add/avx2 (flop/s) and machine_triad (bytes/s).
+machine_peak_mul_add/avx512 (where the CPU has it) and /avx2 (flop/s) and
+machine_triad (bytes/s).
 
 The mapping's figures (targets 1 to 3) come from the paired timer
 (zunvek_bench_paired beside the binary, or --paired), whose ratios are
@@ -115,10 +116,12 @@ def main():
         ok = figure is not None and figure >= goal
         rows.append((target, what, figure, goal, "yes" if ok else "NO"))
 
-    peak = counter(m, "machine_peak_mul_add/avx2", "flop/s")
     triad = counter(m, "machine_triad/real_time", "bytes/s")
-    print("peak multiply-and-add rate (AVX2): %.1f Gflop/s" % (peak / 1e9))
-    print("triad bandwidth (one thread):      %.1f GB/s" % (triad / 1e9))
+    for width in ("avx512", "avx2"):
+        peak = counter(m, "machine_peak_mul_add/" + width, "flop/s")
+        if peak is not None:
+            print("peak multiply-and-add rate (%-6s): %.1f Gflop/s" % (width, peak / 1e9))
+    print("triad bandwidth (one thread):        %.1f GB/s" % (triad / 1e9))
 
     # Targets 1 to 3, the mapping: timed in pairs (see print_paired).
     print_paired(args.paired, args.rounds)

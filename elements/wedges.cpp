@@ -49,19 +49,50 @@ constexpr Solid kWedge6{5,  kWedge6FaceRoutines, 4,
                         kWedge6FaceTable, 9, ebba2,
                         2,  kWedge6EdgeTable};
 
+// Abscissae of the rules below. The triangle's 1/3, 1/6 and 2/3 (and the
+// last two stored one unit higher in the last digit, kSixthUp and
+// kTwoThirdsUp, in the 3 x 3 rule); the 2-point Gauss rule's 1/sqrt(3) one
+// unit lower in the last digit (one ulp) than the kG of the quadrilaterals
+// and hexahedra, as this element's tables have it; the 3-point rule's
+// sqrt(3/5); the 6-point triangle rule's coordinates (points at kA6, kB6
+// and at kC6, kD6).
+constexpr double kThird = 0.3333333333333333;
+constexpr double kSixth = 0.16666666666666666;
+constexpr double kTwoThirds = 0.6666666666666666;
+constexpr double kSixthUp = 0.1666666666666667;
+constexpr double kTwoThirdsUp = 0.6666666666666667;
+constexpr double kGOneUlpLower = 0.5773502691896257;
+constexpr double kS = 0.7745966692414834;
+constexpr double kA6 = 0.445948490915965;
+constexpr double kB6 = 0.10810301816807;
+constexpr double kC6 = 0.091576213509771;
+constexpr double kD6 = 0.816847572980458;
+
+// Weights of the 3 x 3 and 6 x 3 rules: triangle point (kSixthUp, kA6 or
+// kC6 family) by axis point (at +-kS or at 0).
+constexpr double kWSixthS = 0.09259259259259259;
+constexpr double kWSixth0 = 0.14814814814814814;
+constexpr double kWAS = 0.062050441577225;
+constexpr double kWA0 = 0.09928070652356;
+constexpr double kWCS = 0.0305421510153672;
+constexpr double kWC0 = 0.0488674416245876;
+
+// sqrt(3) as the option-4 functions of the 15-node wedge store it.
+constexpr double kRootThree = 1.73205080756888;
+
 // Centroid, the 2-point rule along the axis, the 3 x 2 rule, then six
 // sampling points near the centre. This table's 1/sqrt(3) is
-// 0.5773502691896257, one unit lower in the last digit than elsewhere.
+// kGOneUlpLower, one unit lower in the last digit than elsewhere.
 constexpr Point<3> kWedge6Points[] = {
-    {{0.3333333333333333, 0.3333333333333333, 0.0}, 1.0},
-    {{0.3333333333333333, 0.3333333333333333, 0.5773502691896257}, 0.5},
-    {{0.3333333333333333, 0.3333333333333333, -0.5773502691896257}, 0.5},
-    {{0.16666666666666666, 0.16666666666666666, -0.5773502691896257}, 0.16666666666666666},
-    {{0.6666666666666666, 0.16666666666666666, -0.5773502691896257}, 0.16666666666666666},
-    {{0.16666666666666666, 0.6666666666666666, -0.5773502691896257}, 0.16666666666666666},
-    {{0.16666666666666666, 0.16666666666666666, 0.5773502691896257}, 0.16666666666666666},
-    {{0.6666666666666666, 0.16666666666666666, 0.5773502691896257}, 0.16666666666666666},
-    {{0.16666666666666666, 0.6666666666666666, 0.5773502691896257}, 0.16666666666666666},
+    {{kThird, kThird, 0.0}, 1.0},
+    {{kThird, kThird, kGOneUlpLower}, 0.5},
+    {{kThird, kThird, -kGOneUlpLower}, 0.5},
+    {{kSixth, kSixth, -kGOneUlpLower}, kSixth},
+    {{kTwoThirds, kSixth, -kGOneUlpLower}, kSixth},
+    {{kSixth, kTwoThirds, -kGOneUlpLower}, kSixth},
+    {{kSixth, kSixth, kGOneUlpLower}, kSixth},
+    {{kTwoThirds, kSixth, kGOneUlpLower}, kSixth},
+    {{kSixth, kTwoThirds, kGOneUlpLower}, kSixth},
     {{0.345, 0.31, -0.1}, 0.0},
     {{0.345, 0.345, -0.1}, 0.0},
     {{0.31, 0.345, -0.1}, 0.0},
@@ -200,40 +231,40 @@ constexpr Solid kWedge15{5,  kWedge15FaceRoutines, 8,
 // (rows 8-16, triangle point slowest; its 1/6 and 2/3 are stored one unit
 // higher in the last digit than in rows 2-7); 6 x 3 (rows 17-34).
 constexpr Point<3> kWedge15Points[] = {
-    {{0.3333333333333333, 0.3333333333333333, 0.0}, 1.0},
-    {{0.16666666666666666, 0.16666666666666666, -0.5773502691896257}, 0.16666666666666666},
-    {{0.6666666666666666, 0.16666666666666666, -0.5773502691896257}, 0.16666666666666666},
-    {{0.16666666666666666, 0.6666666666666666, -0.5773502691896257}, 0.16666666666666666},
-    {{0.16666666666666666, 0.16666666666666666, 0.5773502691896257}, 0.16666666666666666},
-    {{0.6666666666666666, 0.16666666666666666, 0.5773502691896257}, 0.16666666666666666},
-    {{0.16666666666666666, 0.6666666666666666, 0.5773502691896257}, 0.16666666666666666},
-    {{0.1666666666666667, 0.1666666666666667, -0.7745966692414834}, 0.09259259259259259},
-    {{0.1666666666666667, 0.1666666666666667, 0.0}, 0.14814814814814814},
-    {{0.1666666666666667, 0.1666666666666667, 0.7745966692414834}, 0.09259259259259259},
-    {{0.6666666666666667, 0.1666666666666667, -0.7745966692414834}, 0.09259259259259259},
-    {{0.6666666666666667, 0.1666666666666667, 0.0}, 0.14814814814814814},
-    {{0.6666666666666667, 0.1666666666666667, 0.7745966692414834}, 0.09259259259259259},
-    {{0.1666666666666667, 0.6666666666666667, -0.7745966692414834}, 0.09259259259259259},
-    {{0.1666666666666667, 0.6666666666666667, 0.0}, 0.14814814814814814},
-    {{0.1666666666666667, 0.6666666666666667, 0.7745966692414834}, 0.09259259259259259},
-    {{0.445948490915965, 0.445948490915965, -0.7745966692414834}, 0.062050441577225},
-    {{0.445948490915965, 0.445948490915965, 0.0}, 0.09928070652356},
-    {{0.445948490915965, 0.445948490915965, 0.7745966692414834}, 0.062050441577225},
-    {{0.10810301816807, 0.445948490915965, -0.7745966692414834}, 0.062050441577225},
-    {{0.10810301816807, 0.445948490915965, 0.0}, 0.09928070652356},
-    {{0.10810301816807, 0.445948490915965, 0.7745966692414834}, 0.062050441577225},
-    {{0.445948490915965, 0.10810301816807, -0.7745966692414834}, 0.062050441577225},
-    {{0.445948490915965, 0.10810301816807, 0.0}, 0.09928070652356},
-    {{0.445948490915965, 0.10810301816807, 0.7745966692414834}, 0.062050441577225},
-    {{0.091576213509771, 0.091576213509771, -0.7745966692414834}, 0.0305421510153672},
-    {{0.091576213509771, 0.091576213509771, 0.0}, 0.0488674416245876},
-    {{0.091576213509771, 0.091576213509771, 0.7745966692414834}, 0.0305421510153672},
-    {{0.816847572980458, 0.091576213509771, -0.7745966692414834}, 0.0305421510153672},
-    {{0.816847572980458, 0.091576213509771, 0.0}, 0.0488674416245876},
-    {{0.816847572980458, 0.091576213509771, 0.7745966692414834}, 0.0305421510153672},
-    {{0.091576213509771, 0.816847572980458, -0.7745966692414834}, 0.0305421510153672},
-    {{0.091576213509771, 0.816847572980458, 0.0}, 0.0488674416245876},
-    {{0.091576213509771, 0.816847572980458, 0.7745966692414834}, 0.0305421510153672},
+    {{kThird, kThird, 0.0}, 1.0},
+    {{kSixth, kSixth, -kGOneUlpLower}, kSixth},
+    {{kTwoThirds, kSixth, -kGOneUlpLower}, kSixth},
+    {{kSixth, kTwoThirds, -kGOneUlpLower}, kSixth},
+    {{kSixth, kSixth, kGOneUlpLower}, kSixth},
+    {{kTwoThirds, kSixth, kGOneUlpLower}, kSixth},
+    {{kSixth, kTwoThirds, kGOneUlpLower}, kSixth},
+    {{kSixthUp, kSixthUp, -kS}, kWSixthS},
+    {{kSixthUp, kSixthUp, 0.0}, kWSixth0},
+    {{kSixthUp, kSixthUp, kS}, kWSixthS},
+    {{kTwoThirdsUp, kSixthUp, -kS}, kWSixthS},
+    {{kTwoThirdsUp, kSixthUp, 0.0}, kWSixth0},
+    {{kTwoThirdsUp, kSixthUp, kS}, kWSixthS},
+    {{kSixthUp, kTwoThirdsUp, -kS}, kWSixthS},
+    {{kSixthUp, kTwoThirdsUp, 0.0}, kWSixth0},
+    {{kSixthUp, kTwoThirdsUp, kS}, kWSixthS},
+    {{kA6, kA6, -kS}, kWAS},
+    {{kA6, kA6, 0.0}, kWA0},
+    {{kA6, kA6, kS}, kWAS},
+    {{kB6, kA6, -kS}, kWAS},
+    {{kB6, kA6, 0.0}, kWA0},
+    {{kB6, kA6, kS}, kWAS},
+    {{kA6, kB6, -kS}, kWAS},
+    {{kA6, kB6, 0.0}, kWA0},
+    {{kA6, kB6, kS}, kWAS},
+    {{kC6, kC6, -kS}, kWCS},
+    {{kC6, kC6, 0.0}, kWC0},
+    {{kC6, kC6, kS}, kWCS},
+    {{kD6, kC6, -kS}, kWCS},
+    {{kD6, kC6, 0.0}, kWC0},
+    {{kD6, kC6, kS}, kWCS},
+    {{kC6, kD6, -kS}, kWCS},
+    {{kC6, kD6, 0.0}, kWC0},
+    {{kC6, kD6, kS}, kWCS},
 };
 
 constexpr double kWedge15Nodes[15][3] = {
@@ -319,13 +350,13 @@ void wedge15_derivatives(const Call &c) noexcept {
 }
 
 // Option 4: the six functions through the 3 x 2 Gauss points (rows 2 to 7),
-// function k being 1 at point k + 1. The stored 1/3 and sqrt(3) are
-// 0.3333333333333333 and 1.73205080756888.
+// function k being 1 at point k + 1, with the stored 1/3 and sqrt(3),
+// kThird and kRootThree.
 void wedge15_gauss_interpolation(const Call &c) noexcept {
-  const double m2 = 2.0 * c.xi[0] - 0.3333333333333333;
-  const double m3 = 2.0 * c.xi[1] - 0.3333333333333333;
+  const double m2 = 2.0 * c.xi[0] - kThird;
+  const double m3 = 2.0 * c.xi[1] - kThird;
   const double m1 = 1.0 - m2 - m3;
-  const double s = 1.73205080756888;
+  const double s = kRootThree;
   const double below = (1.0 - s * c.xi[2]) * 0.5;
   const double above = (1.0 + s * c.xi[2]) * 0.5;
   c.at(1, 1) = m1 * below;

@@ -623,9 +623,10 @@ ZUNVEK_ELEM_API int ebhe20(ZUNVEK_ELEMENT_ARGS) ZUNVEK_NOEXCEPT;
  * status. A block gives exactly the bits its elements give one at a time,
  * whatever nel. nel <= 0 writes nothing.
  *
- * On x86-64 CPUs with AVX2, ebuinj, ebujac, ebudnx and ebux run an AVX2
- * body, chosen when the dynamic linker binds the name; it gives the same
- * bits as the baseline body (no fused multiply-add on either). They
+ * On x86-64 CPUs with AVX2, ebuja0, ebuinj, ebujac, ebudnx and ebux run an
+ * AVX2 body, and with AVX-512 (F, DQ, VL) a 512-bit one, chosen when the
+ * dynamic linker binds the name; each gives the same bits as the baseline
+ * body (no fused multiply-add on any). They
  * allocate nothing; ebudnx keeps the inverses of up to 64 elements at a
  * time in a local array.
  *
@@ -742,8 +743,9 @@ ZUNVEK_ELEM_API void ebux(const int *nel, const int *nnode, const double *coor,
  * or uses storage besides its arguments and locals (ebimcl may keep the
  * in-plane axes of up to 64 elements in a local array); nel < 1 writes
  * nothing. On x86-64 CPUs with AVX2, every surface routine but ebicno runs
- * an AVX2 body, chosen when the dynamic linker binds the name, with the
- * same bits as the baseline body.
+ * an AVX2 body, and with AVX-512 (F, DQ, VL) a 512-bit one, chosen when
+ * the dynamic linker binds the name, with the same bits as the baseline
+ * body.
  * @{ */
 
 /** Unit normals only: vnor(nel, 3). f = 0 when L < 1e-50 (a length of

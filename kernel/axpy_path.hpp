@@ -58,7 +58,8 @@ void axpy_unit(Index n, double a, const double *x, double *y) noexcept {
 
 }  // namespace
 
-void daxpy ZUNVEK_PARAMS(daxpy) noexcept {
+void e_daxpy(const int *n, const double *a, const double *x, const int *incx, double *y,
+             const int *incy) noexcept {
   if (*incx == 1 && *incy == 1) {
     axpy_unit(*n, *a, x, y);
   } else {

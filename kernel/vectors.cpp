@@ -2,8 +2,9 @@
 // an increment per vector, offsets (k-1)*inc for k = 1..n.
 //
 // e_daxpy with unit increments, the element library's block assembly, runs
-// in vector registers, with an AVX2 path chosen by the dynamic linker on
-// CPUs that have it (an indirect function, see simd/dispatch.hpp). Every
+// in vector registers, with AVX2 and AVX-512 paths chosen by the dynamic
+// linker on CPUs that have them (an indirect function, see
+// simd/dispatch.hpp). Every
 // path forms the rounded product a*x(k) and then the rounded sum, as the
 // element-wise loop does, and falls back to that loop where x and y
 // overlap so that a register would read entries not yet updated; results
@@ -13,7 +14,7 @@
 // zunvek_standin_e_daxpy and zunvek_standin_e_dzero are this kernel's
 // signature: the element library compares them with the e_daxpy and
 // e_dzero it is bound to, and forms its Jacobians in registers only when
-// both are these (simd/own_kernel.hpp). A kernel of a host must not
+// both are these (calls/own_kernel.hpp). A kernel of a host must not
 // define them.
 #include "zunvek_kernel.h"
 
@@ -78,16 +79,15 @@ extern "C" void e_icopy(const int *n, const int *ix, const int *incx, int *iy,
   for (Index k = 0; k < count; ++k) iy[offset(k, iny)] = ix[offset(k, inx)];
 }
 
-ZUNVEK_DISPATCHED_AS(kernel, daxpy, e_daxpy);
+ZUNVEK_DISPATCHED(kernel, e_daxpy);
 
 #if ZUNVEK_DISPATCH_AVX2
 // The same resolver, so the same body as e_daxpy.
-extern "C" __attribute__((visibility("default"))) decltype(zunvek::generic::kernel::daxpy)
-    zunvek_standin_e_daxpy __attribute__((ifunc("zunvek_resolve_e_daxpy")));
-#elif defined(__ELF__)
 extern "C" __attribute__((visibility("default"))) decltype(e_daxpy) zunvek_standin_e_daxpy
-    __attribute__((alias("e_daxpy")));
+    __attribute__((ifunc("zunvek_resolve_e_daxpy")));
 #endif
+// With a single path, e_daxpy's body is that path's, and its alias is
+// beside it (kernel/axpy_generic.cpp).
 #if defined(__ELF__)
 extern "C" __attribute__((visibility("default"))) decltype(e_dzero) zunvek_standin_e_dzero
     __attribute__((alias("e_dzero")));

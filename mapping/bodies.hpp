@@ -9,7 +9,7 @@
 #error "mapping/bodies.hpp is part of a path's translation unit"
 #endif
 
-#include "mapping/jacobian.hpp"
-#include "mapping/inverse.hpp"
-#include "mapping/global_derivatives.hpp"
-#include "mapping/position.hpp"
+#include "mapping/jacobian_path.hpp"
+#include "mapping/inverse_path.hpp"
+#include "mapping/global_derivatives_path.hpp"
+#include "mapping/position_path.hpp"

@@ -1,7 +1,7 @@
 // Batched inversion of small square matrices stored as a block: orders 1 to
 // 3 by explicit cofactor formulas running down the columns of the block
-// (one body per instruction-set path, mapping/inversion.hpp and
-// mapping/inverse.hpp), orders 4 to 9 element by element through the kernel.
+// (one body per instruction-set path, mapping/inversion_path.hpp and
+// mapping/inverse_path.hpp), orders 4 to 9 element by element through the kernel.
 #include "mapping/block.hpp"
 #include "mapping/routines.hpp"
 #include "zunvek_elem.h"

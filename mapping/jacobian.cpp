@@ -1,20 +1,21 @@
 // Jacobian assembly of a block: jac(e, i, j) = sum over nodes k of
 // dnat(i, k) * coor(e, j, k), accumulated node by node from zero through the
 // kernel's vector update, and ebujac = assembly, then inversion (one body
-// per instruction-set path, mapping/jacobian.hpp). Bound to the stand-in
+// per instruction-set path, mapping/jacobian_path.hpp). Bound to the stand-in
 // kernel's own routines, the paths form the same sums in registers
 // instead; the updates below are the assembly as any other kernel sees it.
 #include <cstdint>
 
 #include "calls/kernel.hpp"
-#include "simd/own_kernel.hpp"
+#include "calls/own_kernel.hpp"
 #include "mapping/block.hpp"
 #include "mapping/routines.hpp"
 #include "zunvek_elem.h"
 
 namespace zunvek::mapping {
 
-void assemble_by_updates ZUNVEK_PARAMS(ebuja0) noexcept {
+void assemble_by_updates(const int *nel, const int *ndim, const int *nnode, const double *coor,
+                         const double *dnat, double *jac) noexcept {
   const int n = *nel;
   const int dim = *ndim;
   const int nodes = *nnode;

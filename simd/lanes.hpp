@@ -2,9 +2,10 @@
 // register, for the loops that run down the block's columns. Part of a
 // path's translation unit (see simd/dispatch.hpp): it is included after
 // the unit has defined ZUNVEK_PATH (the path's namespace) and ZUNVEK_LANES
-// (doubles per register) and, for AVX2, switched the target, so that
-// everything here is compiled for that path alone and nothing of one path
-// can be merged into the other by the linker. The standard headers it
+// (doubles per register: 2, 4 for AVX2, 8 for AVX-512) and, for the wider
+// paths, switched the target, so that everything here is compiled for that
+// path alone and nothing of one path can be merged into another by the
+// linker. The standard headers it
 // needs come first, before the switch (see simd/path_prelude.hpp).
 //
 // A step is written once as a template over V, used with V = Twin (two
@@ -51,12 +52,14 @@ inline V splat(double c) noexcept {
   if constexpr (std::is_same_v<V, double>) {
     return c;
   } else {
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+    return Lanes{c, c, c, c, c, c, c, c};
+#elif ZUNVEK_LANES == 4
     return Lanes{c, c, c, c};
 #elif ZUNVEK_LANES == 2
     return Lanes{c, c};
 #else
-#error "two or four lanes"
+#error "two, four or eight lanes"
 #endif
   }
 }
@@ -73,7 +76,34 @@ inline Lanes select(LaneMask take_a, Lanes a, Lanes b) noexcept { return take_a 
 // operators; no body that depends on the order is built there.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZUNVEK_PINNED_OPERANDS 1
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+// Three-operand forms on any of the 32 registers ("v"). The packed forms
+// take registers only: offered a memory operand, the compiler folds the
+// same load into each of the products that use it (a node's coordinate
+// into its three Jacobian entries), and the loads, not the arithmetic,
+// then bound the sums (see also in_register).
+inline double ordered_product(double a, double b) noexcept {
+  double r;
+  __asm__("vmulsd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
+  return r;
+}
+inline double ordered_sum(double a, double b) noexcept {
+  double r;
+  __asm__("vaddsd %2, %1, %0" : "=v"(r) : "v"(a), "vm"(b));
+  return r;
+}
+inline Lanes ordered_product(Lanes a, Lanes b) noexcept {
+  Lanes r;
+  __asm__("vmulpd %2, %1, %0" : "=v"(r) : "v"(a), "v"(b));
+  return r;
+}
+// The sum in b's register (a running sum is then updated in place, with
+// no copy); a is still the first operand.
+inline Lanes ordered_sum(Lanes a, Lanes b) noexcept {
+  __asm__("vaddpd %0, %1, %0" : "+v"(b) : "v"(a));
+  return b;
+}
+#elif ZUNVEK_LANES == 4
 inline double ordered_product(double a, double b) noexcept {
   double r;
   __asm__("vmulsd %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
@@ -138,7 +168,11 @@ inline bool lane_set(LaneMask mask, int l) noexcept { return mask[l] != 0; }
 // writable reference to the C++ runtime's personality routine).
 inline double square_root(double v) noexcept { return __builtin_sqrt(v); }
 inline Lanes square_root(Lanes v) noexcept {
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+  Lanes r;
+  __asm__("vsqrtpd %1, %0" : "=v"(r) : "v"(v));
+  return r;
+#elif ZUNVEK_LANES == 4
   Lanes r;
   __asm__("vsqrtpd %1, %0" : "=x"(r) : "x"(v));
   return r;
@@ -159,11 +193,12 @@ inline Lanes magnitude(Lanes v) noexcept {
 }
 
 // Two registers side by side, the step of the block loops: 2 * kLanes
-// elements, with AVX2 one whole 64-byte cache line of every column. A loop
-// that reads or writes many columns at once (3 per node for coor) then
-// finishes each line it touches in one step; with half lines, a block size
-// that is a power of two would put all those columns in the same cache
-// set, and every line would be evicted before its second half is used.
+// elements, with AVX2 one whole 64-byte cache line of every column (with
+// AVX-512 two, a whole line per register). A loop that reads or writes
+// many columns at once (3 per node for coor) then finishes each line it
+// touches in one step; with half lines, a block size that is a power of
+// two would put all those columns in the same cache set, and every line
+// would be evicted before its second half is used.
 struct Twin {
   Lanes lo, hi;
 };
@@ -223,6 +258,19 @@ inline Twin ordered_sum(Twin a, Twin b) noexcept {
 inline Twin square_root(Twin v) noexcept { return {square_root(v.lo), square_root(v.hi)}; }
 inline Twin magnitude(Twin v) noexcept { return {magnitude(v.lo), magnitude(v.hi)}; }
 
+// v, held in a register from here on: a value loaded once and used by
+// several products is then not loaded again for each (which the compiler
+// does with 512-bit registers, where the loads then bound the sums). The
+// value itself is untouched; for the narrower paths this is v as it is.
+inline double in_register(double v) noexcept { return v; }
+inline Lanes in_register(Lanes v) noexcept {
+#if ZUNVEK_LANES == 8
+  __asm__("" : "+v"(v));
+#endif
+  return v;
+}
+inline Twin in_register(Twin v) noexcept { return {in_register(v.lo), in_register(v.hi)}; }
+
 // Elements per step of the block loops.
 inline constexpr int kStep = 2 * kLanes;
 
@@ -245,7 +293,12 @@ inline TwinMask is_finite(Twin v) noexcept { return {is_finite(v.lo), is_finite(
 // Whether every lane of a mask is set (for a branch around a rare case).
 inline bool all_lanes(bool mask) noexcept { return mask; }
 inline bool all_lanes(LaneMask mask) noexcept {
-#if ZUNVEK_LANES == 4
+#if ZUNVEK_LANES == 8
+  // The sign bits into a mask register, then all eight of them.
+  unsigned bits;
+  __asm__("vpmovq2m %1, %%k1\n\tkmovb %%k1, %0" : "=r"(bits) : "v"(mask) : "k1");
+  return bits == 0xff;
+#elif ZUNVEK_LANES == 4
   int bits;
   __asm__("vmovmskpd %1, %0" : "=r"(bits) : "x"((Lanes)mask));
   return bits == 0xf;

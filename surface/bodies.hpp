@@ -22,9 +22,9 @@
 #error "surface/bodies.hpp is part of a path's translation unit"
 #endif
 
-#include "surface/normals.hpp"
-#include "surface/flagged_normals.hpp"
-#include "surface/local_frames.hpp"
-#include "surface/flagged_frames.hpp"
-#include "surface/frame_transport.hpp"
-#include "surface/unit_vectors.hpp"
+#include "surface/normals_path.hpp"
+#include "surface/flagged_normals_path.hpp"
+#include "surface/local_frames_path.hpp"
+#include "surface/flagged_frames_path.hpp"
+#include "surface/frame_transport_path.hpp"
+#include "surface/unit_vectors_path.hpp"

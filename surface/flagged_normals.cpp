@@ -4,7 +4,7 @@
 // exceed kNormalRelTol * S * S (S the sum of the absolute components of
 // both tangents) and be finite. Both sides grow with the square of the
 // element's size, so the test is free of units. One body per
-// instruction-set path, surface/flagged_normals.hpp.
+// instruction-set path, surface/flagged_normals_path.hpp.
 #include "surface/routines.hpp"
 #include "zunvek_elem.h"
 

@@ -3,7 +3,7 @@
 // than 1e-50 as zero; ebimno returns the tangents with the normal and gives
 // a zero normal only for an exactly zero cross product. Both give a zero
 // normal to an element whose cross product is not finite. ebimno has one
-// body per instruction-set path, surface/normals.hpp.
+// body per instruction-set path, surface/normals_path.hpp.
 #include <limits>
 
 #include "surface/block.hpp"

@@ -1,9 +1,11 @@
 // Prints what the dispatched routines of this process are and what they
 // compute, for the dispatch test to compare between a run on the CPU's own
-// path and a run with AVX2 masked (test_dispatch_paths.cpp).
+// path and runs with AVX-512 or AVX2 masked (test_dispatch_paths.cpp).
 //
 // Output, one item per line:
 //   avx2 0|1                    whether the C library reports AVX2 active
+//   avx512 0|1                  whether it reports AVX-512 F, DQ and VL
+//                               active (with AVX2: the 512-bit path)
 //   entry <name> <offset>       where the dynamic linker bound the routine,
 //                               as an offset into its library
 //   case <name> <hash>          64-bit FNV-1a hash of the bits of every
@@ -15,7 +17,7 @@
 //
 // Built for Windows, the same cases run on the DLLs (under Wine in the
 // tests), whose case lines must equal the Linux run's: there the DLLs have
-// one path, so the avx2 line reads "avx2 -", and entries are offsets into
+// one path, so the avx2 and avx512 lines read "-", and entries are offsets into
 // the DLL that exports the routine.
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -339,9 +341,13 @@ void print_entry(const char *name) {
 
 int main() {
 #if defined(_WIN32)
-  std::printf("avx2 -\n");
+  std::printf("avx2 -\navx512 -\n");
 #else
   std::printf("avx2 %d\n", CPU_FEATURE_ACTIVE(AVX2) ? 1 : 0);
+  std::printf("avx512 %d\n", CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(AVX512F) &&
+                                     CPU_FEATURE_ACTIVE(AVX512DQ) && CPU_FEATURE_ACTIVE(AVX512VL)
+                                 ? 1
+                                 : 0);
 #endif
   for (const char *name : {"e_daxpy", "ebuja0", "ebuinj", "ebujac", "ebudnx", "ebux", "ebimno", "ebimrf",
                            "ebimcl", "ebitno", "ebitrf", "ebitri", "ebib3r"})

@@ -1,8 +1,10 @@
 // The machine code of the two libraries as built: no fused multiply-add
 // anywhere (results follow the stated roundings on every path), AVX
-// instructions only in the AVX2 paths (everything else runs on any
-// x86-64), and calls between the library's own routines bound inside it
-// while calls into the kernel go through the dynamic linker.
+// instructions only in the AVX2 and AVX-512 paths and the AVX-512
+// registers only in the latter (everything else runs on any x86-64, the
+// AVX2 path on any CPU with AVX2), and calls between the library's own
+// routines bound inside it while calls into the kernel go through the
+// dynamic linker.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,11 +30,20 @@ std::vector<std::string> run_lines(const std::string &command) {
   return lines;
 }
 
-// Per function of a library: the mnemonics of its instructions.
+// Per function of a library: the mnemonics of its instructions, and
+// whether any of them names a 512-bit or a mask register.
 struct Function {
   std::string name;
   std::vector<std::string> mnemonics;
+  bool avx512_registers = false;
 };
+
+bool names_avx512_register(const std::string &line) {
+  if (line.find("%zmm") != std::string::npos) return true;
+  for (auto at = line.find("%k"); at != std::string::npos; at = line.find("%k", at + 2))
+    if (at + 2 < line.size() && line[at + 2] >= '0' && line[at + 2] <= '7') return true;
+  return false;
+}
 
 std::vector<Function> disassembly(const std::string &file) {
   std::vector<Function> functions;
@@ -50,6 +61,7 @@ std::vector<Function> disassembly(const std::string &file) {
     if (functions.empty() || tab == std::string::npos) continue;
     const auto end = line.find_first_of(" \t", tab + 1);
     functions.back().mnemonics.push_back(line.substr(tab + 1, end - tab - 1));
+    if (names_avx512_register(line)) functions.back().avx512_registers = true;
   }
   return functions;
 }
@@ -66,18 +78,23 @@ TEST(LibraryCode, NoFusedMultiplyAdd) {
   }
 }
 
-TEST(LibraryCode, AvxOnlyInTheAvx2Paths) {
-  int avx2_functions = 0;
+TEST(LibraryCode, AvxOnlyInTheVectorPaths) {
+  int avx2_functions = 0, avx512_functions = 0;
   for (const char *file : kLibraries) {
     for (const Function &f : disassembly(file)) {
       const bool avx2_path = f.name.find("zunvek::avx2::") != std::string::npos;
+      const bool avx512_path = f.name.find("zunvek::avx512::") != std::string::npos;
       bool vex = false;
       for (const std::string &m : f.mnemonics) vex = vex || (!m.empty() && m[0] == 'v');
       if (avx2_path && vex) ++avx2_functions;
-      EXPECT_TRUE(avx2_path || !vex) << f.name << " needs AVX but runs on any CPU";
+      if (avx512_path && f.avx512_registers) ++avx512_functions;
+      EXPECT_TRUE(avx2_path || avx512_path || !vex) << f.name << " needs AVX but runs on any CPU";
+      EXPECT_TRUE(avx512_path || !f.avx512_registers)
+          << f.name << " needs AVX-512 but runs without it";
     }
   }
   EXPECT_GT(avx2_functions, 0) << "no AVX2 path was built";
+  EXPECT_GT(avx512_functions, 0) << "no AVX-512 path was built";
 }
 
 TEST(LibraryCode, OwnCallsBindLocallyKernelCallsThroughTheLinker) {

@@ -3,15 +3,16 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/normals.hpp is part of a path's translation unit"
+#error "surface/normals_path.hpp is part of a path's translation unit"
 #endif
 
-#include "surface/tangents.hpp"
-#include "surface/vectors.hpp"
+#include "surface/tangents_path.hpp"
+#include "surface/vectors_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::surface {
 
-void ebimno ZUNVEK_PARAMS(ebimno) noexcept {
+void ebimno(const int *nel, const int *ldder, const int *nnode, const double *coor,
+            const double *dnat, double *frame) noexcept {
   const Index n = *nel;
   accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
   for_each_element(n, frame, [&](auto lanes, Index e) {

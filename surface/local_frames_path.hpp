@@ -3,11 +3,11 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/local_frames.hpp is part of a path's translation unit"
+#error "surface/local_frames_path.hpp is part of a path's translation unit"
 #endif
 
-#include "surface/tangents.hpp"
-#include "surface/vectors.hpp"
+#include "surface/tangents_path.hpp"
+#include "surface/vectors_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::surface {
 namespace {
@@ -17,7 +17,8 @@ constexpr Index kStrip = 64;
 
 }  // namespace
 
-void ebimrf ZUNVEK_PARAMS(ebimrf) noexcept {
+void ebimrf(const int *nel, const int *ldder, const int *nnode, const double *coor,
+            const double *dnat, double *frame) noexcept {
   const Index n = *nel;
   accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
   // ebimno's normal, then the five passes on the tangents: unit tangents;
@@ -42,7 +43,8 @@ void ebimrf ZUNVEK_PARAMS(ebimrf) noexcept {
   });
 }
 
-void ebimcl ZUNVEK_PARAMS(ebimcl) noexcept {
+void ebimcl(const int *nel, const int *nnode, const double *vglob, const double *frame,
+            double *vloc) noexcept {
   const Index n = *nel;
   const Index nodes = *nnode;
   if (nodes < 1 || n < 1) return;

@@ -5,7 +5,7 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/vectors.hpp is part of a path's translation unit"
+#error "surface/vectors_path.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH::surface {

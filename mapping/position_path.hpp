@@ -3,14 +3,15 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "mapping/position.hpp is part of a path's translation unit"
+#error "mapping/position_path.hpp is part of a path's translation unit"
 #endif
 
-#include "simd/node_sums.hpp"
+#include "simd/node_sums_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::mapping {
 
-void ebux ZUNVEK_PARAMS(ebux) noexcept {
+void ebux(const int *nel, const int *nnode, const double *coor, const double *shp,
+          double *pos) noexcept {
   const int count = *nel;
   const Index n = count;
   const Index nodes = *nnode;

@@ -5,7 +5,7 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "simd/node_sums.hpp is part of a path's translation unit"
+#error "simd/node_sums_path.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH {

@@ -8,10 +8,10 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "mapping/global_derivatives.hpp is part of a path's translation unit"
+#error "mapping/global_derivatives_path.hpp is part of a path's translation unit"
 #endif
 
-#include "mapping/inversion.hpp"
+#include "mapping/inversion_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::mapping {
 namespace {
@@ -79,7 +79,8 @@ void invert_and_derive(Index nel, Index nfun, const double *dnat, double *dglob,
 
 }  // namespace
 
-void ebudnx ZUNVEK_PARAMS(ebudnx) noexcept {
+void ebudnx(const int *nel, const int *ndim, const int *nnode, const int *nfun, const double *coor,
+            const double *dnat, double *dglob, double *jac, double *det) noexcept {
   const Index n = *nel;
   const int dim = *ndim;
   const Index functions = *nfun;

@@ -3,12 +3,12 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/flagged_frames.hpp is part of a path's translation unit"
+#error "surface/flagged_frames_path.hpp is part of a path's translation unit"
 #endif
 
-#include "surface/flagged_normals.hpp"
-#include "surface/tangents.hpp"
-#include "surface/vectors.hpp"
+#include "surface/flagged_normals_path.hpp"
+#include "surface/tangents_path.hpp"
+#include "surface/vectors_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::surface {
 namespace {
@@ -26,7 +26,8 @@ inline Vec<V> unit_xyz(const Vec<V> &v) noexcept {
 
 }  // namespace
 
-void ebitrf ZUNVEK_PARAMS(ebitrf) noexcept {
+void ebitrf(const int *nel, const int *ldder, const int *nnode, const double *coor,
+            const double *dnat, int *iflag, double *frame) noexcept {
   const int count = *nel;
   const Index n = count;
   ::zunvek::kernel::zero_ints(iflag, count);

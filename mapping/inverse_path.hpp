@@ -3,10 +3,10 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "mapping/inverse.hpp is part of a path's translation unit"
+#error "mapping/inverse_path.hpp is part of a path's translation unit"
 #endif
 
-#include "mapping/inversion.hpp"
+#include "mapping/inversion_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::mapping {
 namespace {
@@ -30,7 +30,7 @@ void invert_block(Index nel, double *jac, double *det) noexcept {
 
 }  // namespace
 
-void ebuinj ZUNVEK_PARAMS(ebuinj) noexcept {
+void ebuinj(const int *nel, const int *ndim, double *jac, double *det) noexcept {
   const Index n = *nel;
   const int order = *ndim;
   if (n < 1) return;

@@ -4,11 +4,11 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/flagged_normals.hpp is part of a path's translation unit"
+#error "surface/flagged_normals_path.hpp is part of a path's translation unit"
 #endif
 
-#include "surface/tangents.hpp"
-#include "surface/vectors.hpp"
+#include "surface/tangents_path.hpp"
+#include "surface/vectors_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::surface {
 namespace {
@@ -48,7 +48,8 @@ inline auto reliable_normal(const Vec<V> &t1, const Vec<V> &t2, Vec<V> &normal) 
 
 }  // namespace
 
-void ebitno ZUNVEK_PARAMS(ebitno) noexcept {
+void ebitno(const int *nel, const int *ldder, const int *nnode, const double *coor,
+            const double *dnat, int *iflag, double *frame) noexcept {
   const Index n = *nel;
   accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);
   for_each_element(n, frame, [&](auto lanes, Index e) {

@@ -3,12 +3,12 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/frame_transport.hpp is part of a path's translation unit"
+#error "surface/frame_transport_path.hpp is part of a path's translation unit"
 #endif
 
-#include "surface/flagged_normals.hpp"
-#include "surface/tangents.hpp"
-#include "surface/vectors.hpp"
+#include "surface/flagged_normals_path.hpp"
+#include "surface/tangents_path.hpp"
+#include "surface/vectors_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::surface {
 namespace {
@@ -19,7 +19,8 @@ constexpr double kReversalCos = -0.99999;
 
 }  // namespace
 
-void ebitri ZUNVEK_PARAMS(ebitri) noexcept {
+void ebitri(const int *nel, const int *ldder, const int *nnode, const double *coor,
+            const double *dnat, int *iflag, const double *fref, double *frame) noexcept {
   const Index n = *nel;
   // Flags are not cleared: they are only ever set here.
   accumulate_tangents(n, *ldder, *nnode, coor, dnat, frame);

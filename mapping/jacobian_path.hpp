@@ -8,7 +8,7 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "mapping/jacobian.hpp is part of a path's translation unit"
+#error "mapping/jacobian_path.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH::mapping {
@@ -26,6 +26,15 @@ namespace shared = ::zunvek::mapping;
 // cache some 10 % against a size 8 above.
 constexpr Index kPrefetchAhead = 2 * kStep;
 
+// Doubles in a cache line: a step of AVX-512 registers covers two lines
+// of every column, and each is asked for.
+constexpr Index kLineDoubles = 64 / sizeof(double);
+
+// Whether one register holds a whole line of a column: then the half steps
+// of form_in_registers share no line, so no line has to stay in the cache
+// from one half to the other, however crowded the sets are.
+constexpr bool kWholeLineRegisters = kLanes >= kLineDoubles;
+
 // Into the nearest cache. The instruction itself: the compiler's builtin,
 // in a function that must not throw, gave it unwinding data.
 inline void prefetch(const double *at) noexcept {
@@ -42,7 +51,7 @@ inline void sum_entries(Index n, Index nodes, const double *coor, const double *
     for (int i = 0; i < Order; ++i) sum[j][i] = splat<V>(0.0);
   for (Index k = 0; k < nodes; ++k) {
     for (int j = 0; j < Columns; ++j) {
-      const V x = load<V>(coor + (j0 + j + 3 * k) * n + e);
+      const V x = in_register(load<V>(coor + (j0 + j + 3 * k) * n + e));
       for (int i = 0; i < Order; ++i)
         sum[j][i] = ordered_sum(ordered_product(splat<V>(dnat[i + k * Order]), x), sum[j][i]);
     }
@@ -57,18 +66,22 @@ inline void sum_entries(Index n, Index nodes, const double *coor, const double *
 // sums are in flight, the less the additions wait for each other: orders
 // 1 and 2 keep all their entries of a whole step in registers; order 3
 // (18 registers for a step) keeps all nine of each half step, where the
-// second half still finds its lines in the nearest cache, and otherwise
-// one global coordinate j at a time for the whole step.
+// second half still finds its lines in the nearest cache or needs none of
+// the first half's (kWholeLineRegisters), and otherwise one global
+// coordinate j at a time for the whole step.
 template <int Order>
 void form_in_registers(Index n, Index nodes, const double *coor, const double *dnat,
                        double *jac) noexcept {
   const bool crowded = crowds_cache_sets(n, 3 * nodes);
-  const bool halves = Order == 3 && !crowds_cache_sets(n, 3 * nodes + Order * Order);
+  const bool halves =
+      Order == 3 && (kWholeLineRegisters || !crowds_cache_sets(n, 3 * nodes + Order * Order));
   for_each_element(n, coor, [&](auto lanes, Index e) {
     using V = decltype(lanes);
     if constexpr (std::is_same_v<V, Twin>) {
       if (!crowded && e + kPrefetchAhead < n)
-        for (Index c = 0; c < 3 * nodes; ++c) prefetch(coor + c * n + e + kPrefetchAhead);
+        for (Index c = 0; c < 3 * nodes; ++c)
+          for (Index l = 0; l < kStep; l += kLineDoubles)
+            prefetch(coor + c * n + e + kPrefetchAhead + l);
       if constexpr (Order == 3) {
         if (halves) {
           sum_entries<Order, Order, Lanes>(n, nodes, coor, dnat, jac, e, 0);
@@ -89,7 +102,8 @@ void form_in_registers(Index n, Index nodes, const double *coor, const double *d
 
 }  // namespace
 
-void ebuja0 ZUNVEK_PARAMS(ebuja0) noexcept {
+void ebuja0(const int *nel, const int *ndim, const int *nnode, const double *coor,
+            const double *dnat, double *jac) noexcept {
   const Index n = *nel;
   const int dim = *ndim;
   const Index nodes = *nnode;
@@ -106,10 +120,11 @@ void ebuja0 ZUNVEK_PARAMS(ebuja0) noexcept {
     }
     return;
   }
-  shared::assemble_by_updates ZUNVEK_ARGS(ebuja0);
+  shared::assemble_by_updates(nel, ndim, nnode, coor, dnat, jac);
 }
 
-void ebujac ZUNVEK_PARAMS(ebujac) noexcept {
+void ebujac(const int *nel, const int *ndim, const int *nnode, const double *coor,
+            const double *dnat, double *jac, double *det) noexcept {
   ebuja0(nel, ndim, nnode, coor, dnat, jac);
   ebuinj(nel, ndim, jac, det);
 }

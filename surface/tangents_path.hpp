@@ -4,7 +4,7 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/tangents.hpp is part of a path's translation unit"
+#error "surface/tangents_path.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH::surface {

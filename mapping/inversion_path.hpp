@@ -5,7 +5,7 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "mapping/inversion.hpp is part of a path's translation unit"
+#error "mapping/inversion_path.hpp is part of a path's translation unit"
 #endif
 
 namespace zunvek::ZUNVEK_PATH::mapping {

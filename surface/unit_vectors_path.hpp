@@ -3,15 +3,16 @@
 #pragma once
 
 #if !defined(ZUNVEK_PATH)
-#error "surface/unit_vectors.hpp is part of a path's translation unit"
+#error "surface/unit_vectors_path.hpp is part of a path's translation unit"
 #endif
 
-#include "simd/node_sums.hpp"
-#include "surface/vectors.hpp"
+#include "simd/node_sums_path.hpp"
+#include "surface/vectors_path.hpp"
 
 namespace zunvek::ZUNVEK_PATH::surface {
 
-void ebib3r ZUNVEK_PARAMS(ebib3r) noexcept {
+void ebib3r(const int *nel, const int *nnode, const double *vglob, const double *shp, double *vunit,
+            double *vlen) noexcept {
   const int count = *nel;
   const Index n = count;
   const Index nodes = *nnode;
