@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "loads.hpp"
+#include "solver_blas.hpp"
 #include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
 
@@ -95,7 +96,8 @@ int main(int argc, char **argv) {
   const std::vector<std::string> names = cholesky_names();
   if (names.size() < 2) return status;
   const int solver_level = std::min(level, 3);
-  std::printf("\nserial solvers (factorisation and one solve), level %d, medians\n", solver_level);
+  std::printf("\nserial solvers (factorisation and one solve), level %d, medians; CHOLMOD on %s\n",
+              solver_level, host_common::solver_blas().c_str());
   std::printf("type         dofs  %-10s s  %-10s s   ratio\n", names[0].c_str(), names[1].c_str());
   for (const char *name : {"ebhe20", "ebte10"}) {
     const Problem p = make_problem(sector(*host_common::find_element_type(name), solver_level, c),
