@@ -1,5 +1,11 @@
 #include "solver_blas.hpp"
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
 #if ZUNVEK_HAVE_OPENBLAS
 extern "C" {
 void openblas_set_num_threads(int threads);
@@ -15,6 +21,20 @@ std::string solver_blas() {
   return "OpenBLAS, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads");
 #else
   return "reference BLAS";
+#endif
+}
+
+void solver_threads() {
+  // The OpenMP runtime CHOLMOD was built with, if any, as it is bound in
+  // this process; a host need not link one of its own.
+  using SetDynamic = void (*)(int);
+  if (const auto set_dynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic")))
+    set_dynamic(1);
+#if ZUNVEK_HAVE_OPENBLAS
+  if (!std::getenv("OPENBLAS_NUM_THREADS")) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    openblas_set_num_threads(std::min(kSolverBlasThreads, cores));
+  }
 #endif
 }
 
