@@ -96,6 +96,7 @@ int main(int argc, char **argv) {
   const std::vector<std::string> names = cholesky_names();
   if (names.size() < 2) return status;
   const int solver_level = std::min(level, 3);
+  host_common::solver_threads();  // as the solver sets them up
   std::printf("\nserial solvers (factorisation and one solve), level %d, medians; CHOLMOD on %s\n",
               solver_level, host_common::solver_blas().c_str());
   std::printf("type         dofs  %-10s s  %-10s s   ratio\n", names[0].c_str(), names[1].c_str());
