@@ -2,9 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 #if ZUNVEK_HAVE_OPENBLAS
 extern "C" {
@@ -31,10 +29,7 @@ void solver_threads() {
   if (const auto set_dynamic = reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic")))
     set_dynamic(1);
 #if ZUNVEK_HAVE_OPENBLAS
-  if (!std::getenv("OPENBLAS_NUM_THREADS")) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    openblas_set_num_threads(std::min(kSolverBlasThreads, cores));
-  }
+  if (!std::getenv("OPENBLAS_NUM_THREADS")) openblas_set_num_threads(1);
 #endif
 }
 
