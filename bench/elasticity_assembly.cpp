@@ -3,8 +3,10 @@
 // the library's block path (64 elements per call) against one element per
 // call of the same host code, for 20-node hexahedra and 10-node tetrahedra.
 // The two are timed alternately in one process; the medians and their
-// ratio are printed. Cross-check: both give the same matrix bit for bit,
-// else the run fails.
+// ratio are printed, and each one's time by phase (gathering the
+// coordinates, the library's ebudnx, B^T D B, the scatter into the matrix)
+// as shares of its median. Cross-check: both give the same matrix bit for
+// bit, else the run fails.
 //
 //   zunvek_elasticity_bench [repetitions] [level]   (default 11 and 3)
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "loads.hpp"
+#include "solver_blas.hpp"
 #include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
 
@@ -26,10 +29,11 @@ using host_common::cholesky_names;
 using host_common::make_cholesky;
 using host_common::SparseCholesky;
 
-double seconds(const Problem &p, std::size_t block, BlockMatrix &m) {
+double seconds(const Problem &p, std::size_t block, const ScatterSlots &slots, BlockMatrix &m,
+               std::vector<AssemblyTimes> &phases) {
   std::fill(m.blocks.begin(), m.blocks.end(), 0.0);
   const auto t0 = std::chrono::steady_clock::now();
-  add_elements(p, block, m);
+  add_elements(p, block, slots, m, &phases.emplace_back());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -46,6 +50,18 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Each phase's median over the repetitions, as a share of total.
+void print_phases(const char *path, const std::vector<AssemblyTimes> &phases, double total) {
+  auto share = [&](double AssemblyTimes::*phase) {
+    std::vector<double> v;
+    for (const AssemblyTimes &t : phases) v.push_back(t.*phase);
+    return median(v) / total;
+  };
+  std::printf("  %-8s gather %5.3f  library %5.3f  B^T D B %5.3f  scatter %5.3f\n", path,
+              share(&AssemblyTimes::gather), share(&AssemblyTimes::library),
+              share(&AssemblyTimes::stiffness), share(&AssemblyTimes::scatter));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -60,10 +76,12 @@ int main(int argc, char **argv) {
     const Problem p = make_problem(sector(*host_common::find_element_type(name), level, c), c,
                                    Material{});
     BlockMatrix blocks = block_pattern(p.mesh), single = blocks;
+    const ScatterSlots slots = scatter_slots(p.mesh, blocks);
     std::vector<double> tb, ts;
+    std::vector<AssemblyTimes> pb, ps;
     for (int r = 0; r < repetitions; ++r) {
-      tb.push_back(seconds(p, kBlockSize, blocks));
-      ts.push_back(seconds(p, 1, single));
+      tb.push_back(seconds(p, kBlockSize, slots, blocks, pb));
+      ts.push_back(seconds(p, 1, slots, single, ps));
     }
     if (blocks.blocks != single.blocks) {
       std::fprintf(stderr, "%s: the block path and one element per call differ\n", name);
@@ -72,11 +90,15 @@ int main(int argc, char **argv) {
     const double n = static_cast<double>(p.elements());
     std::printf("%-8s %8zu %16.4g %14.4g %7.2f\n", name, p.elements(), n / median(tb),
                 n / median(ts), median(ts) / median(tb));
+    print_phases("block 64", pb, median(tb));
+    print_phases("single", ps, median(ts));
   }
   const std::vector<std::string> names = cholesky_names();
   if (names.size() < 2) return status;
   const int solver_level = std::min(level, 3);
-  std::printf("\nserial solvers (factorisation and one solve), level %d, medians\n", solver_level);
+  host_common::solver_threads();  // as the solver sets them up
+  std::printf("\nserial solvers (factorisation and one solve), level %d, medians; CHOLMOD on %s\n",
+              solver_level, host_common::solver_blas().c_str());
   std::printf("type         dofs  %-10s s  %-10s s   ratio\n", names[0].c_str(), names[1].c_str());
   for (const char *name : {"ebhe20", "ebte10"}) {
     const Problem p = make_problem(sector(*host_common::find_element_type(name), solver_level, c),

@@ -15,6 +15,11 @@
 //                blocks, bytes read and written once, against the triad's
 //                24 bytes per entry (neither counts write-allocate reads)
 //   power-of-two road at 2^k elements against 2^k + 8, element-points
+//   host-like    the road as a host drives it over a curved mesh
+//                (bench/host_loop.hpp): per block the gather from the node
+//                array, per point the tables, ebudnx and ebux; the tuned
+//                loop against the plain one and against the road alone,
+//                and each at 2^k elements against 2^k + 8, element-points
 //
 // One JSON object per line on standard output, one per figure:
 //   {"target": 1, "figure": "...", "value": v, "goal": g, "a": ..., "b": ...,
@@ -23,10 +28,11 @@
 // best rate of a over the best of b (on a machine shared with other work,
 // the rounds that nothing disturbed).
 // Before timing, the road's determinants and positions are checked against
-// the reference's; a disagreement ends the run with status 1.
+// the reference's, and the two host-like loops against each other (the
+// same bits); a disagreement ends the run with status 1.
 //
 //   zunvek_bench_paired [--rounds 15] [--slice-ms 20] [--only hex20|tet10]
-//                       [--target 1|2|3]
+//                       [--target 1|2|3|4] [--tuning gt]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,6 +44,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/host_loop.hpp"
 #include "bench/machine_limits.hpp"
 #include "bench/mapping_reference.hpp"
 #include "bench/mapping_rules.hpp"
@@ -59,6 +66,7 @@ struct Options {
   double slice = 0.020;  // seconds
   std::string only;
   int target = 0;  // all
+  HostTuning tuning{true, true};  // the tuned host-like loop
 };
 
 double seconds_of(const Workload &w, long reps) {
@@ -213,6 +221,20 @@ bool agrees(InCache &road, Reference &ref) {
   return true;
 }
 
+// The two host-like loops give the same bits (the last block, last point)
+// and every element of the mesh a positive determinant.
+bool hosts_agree(HostLoop &plain, HostLoop &tuned) {
+  plain.run();
+  tuned.run();
+  const std::size_t nel = static_cast<std::size_t>(plain.b.nel), n = nel * 3 * plain.nnode;
+  for (std::size_t e = 0; e < nel; ++e)
+    if (!(plain.a.det[e] > 0.0)) return false;
+  return std::memcmp(plain.a.dglob, tuned.a.dglob, n * sizeof(double)) == 0 &&
+         std::memcmp(plain.a.pos, tuned.a.pos, 3 * nel * sizeof(double)) == 0 &&
+         std::memcmp(plain.a.det, tuned.a.det, nel * sizeof(double)) == 0 &&
+         plain.volume == tuned.volume;
+}
+
 std::size_t level2_bytes() {
 #if defined(_SC_LEVEL2_CACHE_SIZE)
   const long size = sysconf(_SC_LEVEL2_CACHE_SIZE);
@@ -294,6 +316,46 @@ int run(const Options &o) {
       emit(3, size + " against " + std::to_string(nel + 8), p.ratio, 0.85, a, b, p,
            "element-points/s");
     }
+    const HostMesh mesh(kind, 16);
+    constexpr int kHostSizes[] = {64, 72, 128, 136, 256, 264, 512, 520, 1024, 1032};
+    for (int nel : kHostSizes) {
+      if (o.target != 0 && o.target != 4) break;
+      HostLoop plain(mesh, kind, nel, HostTuning{}), tuned(mesh, kind, nel, o.tuning);
+      if (!hosts_agree(plain, tuned)) {
+        std::fprintf(stderr, "%s nel %d: the host-like loops disagree\n", name, nel);
+        return 1;
+      }
+      const std::string size = std::string(name) + "/" + std::to_string(nel);
+      const double work = plain.b.elements() * points;
+      const Workload a{"host-tuned/" + size, [&tuned] { tuned.run(); }, work};
+      const Workload b{"host-plain/" + size, [&plain] { plain.run(); }, work};
+      const Paired p = paired(a, b, o);
+      emit(4, size + " host-like loop: tuned x plain", p.ratio, 1.3, a, b, p, "element-points/s");
+      // What is left of the host's own work: the tuned loop against the
+      // road alone on one block in cache (no gather, no tables).
+      InCache road(r, nel);
+      const Workload c{"road/" + size, [&road] { road.run(); }, nel * points};
+      const Paired q = paired(a, c, o);
+      emit(4, size + " host-like loop: tuned of the road alone", q.ratio, 0.0, a, c, q,
+           "element-points/s");
+    }
+    for (std::size_t s = 0; s + 1 < std::size(kHostSizes); s += 2) {
+      if (o.target != 0 && o.target != 4) break;
+      const int nel = kHostSizes[s], above = kHostSizes[s + 1];
+      for (const bool tuned : {false, true}) {
+        const HostTuning t = tuned ? o.tuning : HostTuning{};
+        HostLoop power(mesh, kind, nel, t), next(mesh, kind, above, t);
+        const std::string which = tuned ? "host-tuned/" : "host-plain/";
+        const Workload a{which + name + "/" + std::to_string(nel), [&power] { power.run(); },
+                         power.b.elements() * points};
+        const Workload b{which + name + "/" + std::to_string(above), [&next] { next.run(); },
+                         next.b.elements() * points};
+        const Paired p = paired(a, b, o);
+        emit(4, std::string(name) + "/" + std::to_string(nel) + " host-like loop (" +
+                    (tuned ? "tuned" : "plain") + ") against " + std::to_string(above),
+             p.ratio, tuned ? 0.85 : 0.0, a, b, p, "element-points/s");
+      }
+    }
     for (int nel : {64, 256}) {
       if (o.target != 0 && o.target != 2) break;
       Streaming s(r, nel);
@@ -320,8 +382,13 @@ int main(int argc, char **argv) {
       o.only = argv[++i];
     } else if (arg == "--target" && i + 1 < argc) {
       o.target = std::atoi(argv[++i]);
+    } else if (arg == "--tuning" && i + 1 < argc) {
+      // Letters of the tuned host's changes: g node gather, t tables
+      // once (default gt).
+      const std::string t = argv[++i];
+      o.tuning = HostTuning{t.find('g') != std::string::npos, t.find('t') != std::string::npos};
     } else {
-      std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms MS] [--only hex20|tet10] [--target 1|2|3]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rounds N] [--slice-ms MS] [--only hex20|tet10] [--target 1|2|3|4] [--tuning gt]\n", argv[0]);
       return 2;
     }
   }

@@ -14,9 +14,10 @@ set_name=${1:-tests}
 
 # Building the libraries, the hosts and the benchmarks.
 build=(cmake ninja-build g++ libgtest-dev libbenchmark-dev liblapack-dev pkgconf)
-# The hosts: Gmsh's reader and mesher, the elasticity host's serial solvers,
-# PETSc with Open MPI for its distributed solve.
-hosts=(libgmsh-dev libsuitesparse-dev libeigen3-dev petsc-dev libopenmpi-dev openmpi-bin)
+# The hosts: Gmsh's reader and mesher, the elasticity host's serial solvers
+# and OpenBLAS under them, PETSc with Open MPI for its distributed solve.
+hosts=(libgmsh-dev libsuitesparse-dev libeigen3-dev libopenblas-dev petsc-dev libopenmpi-dev
+       openmpi-bin)
 # The test suite: the Fortran module and host, the Python package and its
 # cross-check against basix, the atlas.
 tests=(gfortran python3-numpy python3-pytest python3-basix python3-matplotlib
@@ -53,3 +54,14 @@ fi
 echo "installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+
+# Installing OpenBLAS makes it the system's libblas.so.3 and liblapack.so.3
+# for every program on the machine. The hosts link it by name where they
+# want it; the system's choice goes back to the reference libraries, as
+# before (where they are installed).
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)
+for link in blas/libblas.so.3 lapack/liblapack.so.3 blas/libblas.so lapack/liblapack.so; do
+  path=/usr/lib/$arch/$link
+  [[ -e $path ]] || continue
+  "${as_root[@]}" update-alternatives --set "${link#*/}-$arch" "$path" >/dev/null
+done

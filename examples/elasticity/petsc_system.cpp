@@ -6,6 +6,7 @@
 
 #include "block_arrays.hpp"
 #include "element_stiffness.hpp"
+#include "solver_blas.hpp"
 #include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
 
@@ -228,6 +229,9 @@ PetscSession::PetscSession(const std::string &program, const std::vector<std::st
     throw SolverError("PETSc could not be initialised");
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank_);
   MPI_Comm_size(PETSC_COMM_WORLD, &size_);
+  // PETSc's BLAS calls reach the serial solver's OpenBLAS too: one thread
+  // per rank, the ranks share the cores.
+  host_common::solver_blas_single_thread();
 }
 
 PetscSession::~PetscSession() { PetscFinalize(); }

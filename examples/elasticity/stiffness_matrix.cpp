@@ -1,31 +1,27 @@
 #include "stiffness_matrix.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
+#include <new>
 
 #include "block_arrays.hpp"
 
 namespace elasticity {
 
-std::size_t BlockMatrix::find(int row, int column) const {
-  const auto first = rows.begin() + static_cast<long>(start[static_cast<std::size_t>(column)]);
-  const auto last = rows.begin() + static_cast<long>(start[static_cast<std::size_t>(column) + 1]);
-  return static_cast<std::size_t>(std::lower_bound(first, last, row) - rows.begin());
-}
-
-void BlockMatrix::add(const int *nodes, const BlockStiffness &ke, std::size_t e) {
-  for (int b = 0; b < ke.nnode; ++b)
-    for (int a = 0; a <= b; ++a) {
-      const int A = nodes[a], B = nodes[b];
-      if (A <= B) {
-        double *k = &blocks[9 * find(A, B)];
-        for (int ij = 0; ij < 9; ++ij) k[ij] += ke.at(e, a, b, ij);
-      } else {
-        // Entry (3A + i, 3B + j) goes to its mirror (3B + j, 3A + i).
-        double *k = &blocks[9 * find(B, A)];
-        for (int i = 0; i < 3; ++i)
-          for (int j = 0; j < 3; ++j) k[j + 3 * i] += ke.at(e, a, b, i + 3 * j);
-      }
+void BlockMatrix::add(const std::uint32_t *slots, const BlockStiffness &ke, std::size_t e) {
+  const std::size_t pairs = BlockStiffness::pair(0, ke.nnode);
+  const double *v = ke.of(e);
+  for (std::size_t p = 0; p < pairs; ++p, v += 9) {
+    double *k = &blocks[9 * static_cast<std::size_t>(slots[p] >> 1)];
+    if ((slots[p] & 1) == 0) {
+      for (std::size_t ij = 0; ij < 9; ++ij) k[ij] += v[ij];
+    } else {
+      // Entry (3A + i, 3B + j) goes to its mirror (3B + j, 3A + i).
+      for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) k[j + 3 * i] += v[i + 3 * j];
     }
+  }
 }
 
 BlockMatrix block_pattern(const Mesh &mesh) {
@@ -57,6 +53,59 @@ BlockMatrix block_pattern(const Mesh &mesh) {
   return m;
 }
 
+ScatterSlots scatter_slots(const Mesh &mesh, const BlockMatrix &pattern) {
+  // Each matrix entry k is stored as 2 k + 1 at most.
+  if (pattern.rows.size() > (std::numeric_limits<std::uint32_t>::max() - 1) / 2)
+    throw std::bad_alloc();
+  // The elements at each node: (mesh block, element, local node), by node.
+  struct Incidence {
+    std::uint32_t block, element, local;
+  };
+  std::vector<std::size_t> first(pattern.nodes + 1, 0);
+  for (const ElementBlock &block : mesh.blocks)
+    for (int node : block.nodes) ++first[static_cast<std::size_t>(node) + 1];
+  for (std::size_t n = 0; n < pattern.nodes; ++n) first[n + 1] += first[n];
+  std::vector<Incidence> at(first.back());
+  std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+  ScatterSlots out;
+  for (std::size_t b = 0; b < mesh.blocks.size(); ++b) {
+    const ElementBlock &block = mesh.blocks[b];
+    const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
+    out.of_block.emplace_back(block.size() * BlockStiffness::pair(0, static_cast<int>(nnode)));
+    for (std::size_t q = 0; q < block.nodes.size(); ++q)
+      at[fill[static_cast<std::size_t>(block.nodes[q])]++] = {
+          static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(q / nnode),
+          static_cast<std::uint32_t>(q % nnode)};
+  }
+  // Column by column: the entries of column C by row, then every element at
+  // node C places its pairs whose other node's number is at most C. A pair
+  // of an element is placed once, from its node of the higher number.
+  std::vector<std::uint32_t> entry(pattern.nodes, 0);
+  for (std::size_t c = 0; c < pattern.nodes; ++c) {
+    for (std::size_t k = pattern.start[c]; k < pattern.start[c + 1]; ++k)
+      entry[static_cast<std::size_t>(pattern.rows[k])] = static_cast<std::uint32_t>(k);
+    for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
+      const ElementBlock &block = mesh.blocks[at[i].block];
+      const int nnode = block.type->nodes, local = static_cast<int>(at[i].local);
+      const int *nodes = &block.nodes[static_cast<std::size_t>(at[i].element) *
+                                      static_cast<std::size_t>(nnode)];
+      std::uint32_t *slots = &out.of_block[at[i].block][at[i].element *
+                                                        BlockStiffness::pair(0, nnode)];
+      for (int other = 0; other < nnode; ++other) {
+        const std::size_t row = static_cast<std::size_t>(nodes[other]);
+        // A node twice in one element: that pair is placed from its first.
+        if (row > c || (row == c && other < local)) continue;
+        // Pair (a, b), a <= b, goes in straight where node a's number is
+        // the row, the lower one.
+        const int a = std::min(other, local), b = std::max(other, local);
+        const std::uint32_t transposed = a == local && row != c ? 1 : 0;
+        slots[BlockStiffness::pair(a, b)] = 2 * entry[row] + transposed;
+      }
+    }
+  }
+  return out;
+}
+
 CscUpper free_upper(const BlockMatrix &k, const std::vector<int> &equation) {
   CscUpper out;
   out.n = 0;
@@ -80,20 +129,53 @@ CscUpper free_upper(const BlockMatrix &k, const std::vector<int> &equation) {
   return out;
 }
 
-std::size_t add_elements(const Problem &problem, std::size_t block_size, BlockMatrix &matrix) {
+namespace {
+
+// Adds the seconds since the last lap to one phase's sum, when timed.
+class PhaseClock {
+ public:
+  explicit PhaseClock(AssemblyTimes *times) : times_(times) {
+    if (times_) last_ = std::chrono::steady_clock::now();
+  }
+  // phase nullptr: the time since the last lap belongs to no phase.
+  void lap(double AssemblyTimes::*phase) {
+    if (!times_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (phase) times_->*phase += std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  AssemblyTimes *times_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace
+
+std::size_t add_elements(const Problem &problem, std::size_t block_size, const ScatterSlots &slots,
+                         BlockMatrix &matrix, AssemblyTimes *times) {
   block_size = std::max<std::size_t>(block_size, 1);
   std::size_t inverted = 0;
   std::vector<double> coor;
   BlockStiffness ke;
-  for (const ElementBlock &block : problem.mesh.blocks) {
+  PhaseClock clock(times);
+  for (std::size_t b = 0; b < problem.mesh.blocks.size(); ++b) {
+    const ElementBlock &block = problem.mesh.blocks[b];
     StiffnessKernel kernel(*block.type, problem.material);
-    const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
+    const std::size_t pairs = BlockStiffness::pair(0, block.type->nodes);
     const std::vector<std::size_t> elements = host_common::all_elements(block);
     for (std::size_t first = 0; first < elements.size(); first += block_size) {
       const std::size_t n = std::min(block_size, elements.size() - first);
+      clock.lap(nullptr);
       host_common::gather_block(problem.mesh.coords, block, &elements[first], n, coor);
-      kernel.compute(coor.data(), n, ke);
-      for (std::size_t e = 0; e < n; ++e) matrix.add(&block.nodes[(first + e) * nnode], ke, e);
+      clock.lap(&AssemblyTimes::gather);
+      kernel.derivatives(coor.data(), n);
+      clock.lap(&AssemblyTimes::library);
+      kernel.stiffness(ke);
+      clock.lap(&AssemblyTimes::stiffness);
+      for (std::size_t e = 0; e < n; ++e)
+        matrix.add(&slots.of_block[b][(first + e) * pairs], ke, e);
+      clock.lap(&AssemblyTimes::scatter);
     }
     inverted += kernel.inverted();
   }
@@ -102,7 +184,8 @@ std::size_t add_elements(const Problem &problem, std::size_t block_size, BlockMa
 
 Assembled assemble(const Problem &problem, std::size_t block_size) {
   Assembled out{block_pattern(problem.mesh), 0};
-  out.inverted = add_elements(problem, block_size, out.matrix);
+  out.inverted = add_elements(problem, block_size, scatter_slots(problem.mesh, out.matrix),
+                              out.matrix);
   return out;
 }
 

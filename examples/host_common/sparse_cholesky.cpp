@@ -1,5 +1,7 @@
 #include "sparse_cholesky.hpp"
 
+#include "solver_blas.hpp"
+
 #if ZUNVEK_HAVE_CHOLMOD
 #include <cholmod.h>
 #endif
@@ -16,7 +18,10 @@ namespace {
 // METIS where it is better).
 class Cholmod final : public SparseCholesky {
  public:
-  Cholmod() { cholmod_l_start(&common_); }
+  Cholmod() {
+    solver_threads();
+    cholmod_l_start(&common_);
+  }
   ~Cholmod() override {
     if (factor_) cholmod_l_free_factor(&factor_, &common_);
     cholmod_l_finish(&common_);
