@@ -16,13 +16,14 @@ namespace {
 using host_testing::run_executable;
 
 
-// A Gmsh 2.2 file of 4-node quadrilaterals; nodes (x, y, z) as text.
+// A Gmsh 2.2 file of 4-node quadrilaterals; nodes (x, y, z) as text,
+// numbered from first_node.
 std::string write_msh(const std::string &name, const std::vector<std::string> &nodes,
-                      const std::vector<std::string> &quads) {
+                      const std::vector<std::string> &quads, std::size_t first_node = 1) {
   const std::string path = std::string(SHELL_SCRATCH) + "/" + name;
   std::ofstream f(path);
   f << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n" << nodes.size() << "\n";
-  for (std::size_t i = 0; i < nodes.size(); ++i) f << i + 1 << " " << nodes[i] << "\n";
+  for (std::size_t i = 0; i < nodes.size(); ++i) f << i + first_node << " " << nodes[i] << "\n";
   f << "$EndNodes\n$Elements\n" << quads.size() << "\n";
   for (std::size_t i = 0; i < quads.size(); ++i) f << i + 1 << " 3 2 1 1 " << quads[i] << "\n";
   f << "$EndElements\n";
@@ -66,16 +67,36 @@ TEST(ShellProgram, JsonHasTheCasesAndTheChecks) {
     EXPECT_NE(run.output.find(key), std::string::npos) << key;
 }
 
-TEST(ShellProgram, OutputHoldsTheFieldsOfTheLastMesh) {
-  const std::string path = std::string(SHELL_SCRATCH) + "/roof.vtu";
-  std::remove(path.c_str());
-  const auto run = run_executable(SHELL_PROGRAM, "--benchmark scordelis-lo --type ebtr6 --refine 4 --output '" + path + "'");
-  EXPECT_EQ(run.status, 0) << run.output;
+std::string read_file(const std::string &path) {
   std::ifstream f(path);
-  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  for (const char *name : {"NumberOfCells=\"32\"", "\"displacement\"", "\"rotation\"", "\"director\"",
-                           "\"lamina_stress_11_22_12_13_23\"", "\"lamina_normal\""})
-    EXPECT_NE(text.find(name), std::string::npos) << name;
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Every case of the run, at its finest mesh, in one file, under the same
+// blank-free names in every format the build writes.
+TEST(ShellProgram, OutputHoldsTheFinestMeshOfEveryCase) {
+  std::vector<std::string> formats = {".vtu"};
+  if (ZUNVEK_HAVE_GMSH) formats.insert(formats.end(), {".msh", ".pos"});
+  for (const std::string &format : formats) {
+    const std::string path = std::string(SHELL_SCRATCH) + "/roof" + format;
+    std::remove(path.c_str());
+    const auto run = run_executable(SHELL_PROGRAM, "--benchmark scordelis-lo --type ebtr6 --type ebqu4 "
+                                                   "--refine 8 --output '" + path + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string text = read_file(path);
+    // ebqu4 at 8 per side (64 cells) and ebtr6 at 8 per side (128), and
+    // neither 4-per-side mesh.
+    if (format == ".vtu") {
+      EXPECT_NE(text.find("NumberOfCells=\"192\""), std::string::npos) << text.substr(0, 400);
+    }
+    if (format == ".msh") {
+      EXPECT_NE(text.find("scordelis-lo ebqu4 8 per side"), std::string::npos);
+      EXPECT_NE(text.find("scordelis-lo ebtr6 8 per side"), std::string::npos);
+    }
+    for (const char *name : {"displacement", "rotation", "director", "lamina_stress", "lamina_e1",
+                             "lamina_e2", "lamina_normal", "lamina_frame_point"})
+      EXPECT_NE(text.find("\"" + std::string(name) + "\""), std::string::npos) << format << " " << name;
+  }
 }
 
 TEST(ShellProgram, AGmshSurfaceMeshIsSolvedWithANamedProblemsSupports) {
@@ -106,6 +127,12 @@ TEST(ShellProgram, BadInputIsNamedWithStatusTwo) {
                               {"1 2 5 4", "2 3 3 2"}) +
            "' --benchmark twisted-beam-normal" + kMaterial,
        "element 2"},
+      // The file's node number, not the host's: the second quadrilateral
+      // turned over cancels the normals along the edge they share.
+      {"--mesh '" + write_msh("folded.msh", {"0 0 0", "1 0 0", "2 0 0", "0 1 0", "1 1 0", "2 1 0"},
+                              {"101 102 105 104", "102 105 106 103"}, 101) +
+           "' --benchmark twisted-beam-normal" + kMaterial,
+       "node 102: no director"},
       {"--mesh '" + write_msh("floating.msh", {"20 30 0", "21 30 0", "21 31 0", "20 31 0"}, {"1 2 3 4"}) +
            "' --benchmark scordelis-lo" + kMaterial,
        "no supports"},

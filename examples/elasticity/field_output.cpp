@@ -9,6 +9,7 @@
 #include "field_errors.hpp"
 #include "gmsh_node_order.hpp"
 #include "input_error.hpp"
+#include "side_by_side.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_fields.hpp"
 #endif
@@ -53,23 +54,10 @@ constexpr const char *kDisplacementClosed = "displacement_closed";
 constexpr const char *kStressOpen = "stress_open";
 constexpr const char *kStressClosed = "stress_closed";
 
-// The shift along x of each case: the first stays where it is, each next
-// one starts a quarter of the previous one's width beyond it.
 std::vector<double> x_shifts(const std::vector<FieldSnapshot> &cases) {
-  std::vector<double> shifts;
-  double right = 0.0;
-  for (const FieldSnapshot &f : cases) {
-    const std::vector<double> &x = f.mesh.coords;
-    double lo = x.empty() ? 0.0 : x[0], hi = lo;
-    for (std::size_t i = 0; i < x.size(); i += 3) {
-      lo = std::min(lo, x[i]);
-      hi = std::max(hi, x[i]);
-    }
-    const double dx = shifts.empty() ? 0.0 : right + 0.25 * (hi - lo) - lo;
-    shifts.push_back(dx);
-    right = hi + dx;
-  }
-  return shifts;
+  std::vector<const host_common::Mesh *> meshes;
+  for (const FieldSnapshot &f : cases) meshes.push_back(&f.mesh);
+  return host_common::x_shifts(meshes);
 }
 
 void write_vtu(host_common::OutputFile &file, const std::vector<FieldSnapshot> &cases) {

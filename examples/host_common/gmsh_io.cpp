@@ -45,6 +45,7 @@ Mesh mesh_from_model(const gmsh::vectorpair &entities = {}) {
                          axis[c] + " = " + std::to_string(coord[3 * i + c]) + ")");
   }
   mesh.coords = std::move(coord);
+  mesh.node_tags = node_tags;
 
   std::vector<int> types;
   std::vector<std::vector<std::size_t>> element_tags, element_nodes;
@@ -187,6 +188,7 @@ class Packet {
 
 void pack(Packet &p, const Mesh &mesh) {
   p.put(mesh.coords);
+  p.put(mesh.node_tags);
   p.put(mesh.blocks.size());
   for (const ElementBlock &b : mesh.blocks) {
     p.put(static_cast<std::size_t>(b.type - element_types().data()));
@@ -204,6 +206,7 @@ void pack(Packet &p, const Mesh &mesh) {
 Mesh unpack(Packet &p) {
   Mesh mesh;
   p.get(mesh.coords);
+  p.get(mesh.node_tags);
   std::size_t n = 0;
   p.get(n);
   for (std::size_t i = 0; i < n; ++i) {

@@ -35,20 +35,14 @@ void check_mesh(Study &study, const Benchmark &b, const ElementType &type, const
                               " <= " + fmt("%.0e", bound) + ", value finite and nonzero",
                           solved});
   if (b.patch) {
-    // The MITC9 strains tied on a distorted element miss the patch by a
-    // measured 1e-2 (membrane) and 1e-3 (bending), and the 8-node field
-    // there does not hold the quadratic deflection at all: their bounds
-    // are the measured errors rounded up, so that a change still shows.
+    // The 8-node serendipity field does not hold the quadratic deflection
+    // on the distorted plate (measured error 2.5e-1): its bending bound is
+    // the measured error rounded up, so that a change still shows.
     const std::string t = type.name;
-    const bool membrane = b.name == "patch-membrane";
-    double bound = 1e-10;
-    std::string why;
-    if (t == "ebqu9" || t == "ebqu8") {
-      bound = membrane ? 1.2e-2 : (t == "ebqu9" ? 1.2e-3 : 0.3);
-      why = t == "ebqu9" || membrane
-                ? " (MITC9 tying on the distorted plate)"
-                : " (the quadratic deflection is outside the 8-node field on the distorted plate)";
-    }
+    const bool outside = t == "ebqu8" && b.name == "patch-bending";
+    const double bound = outside ? 0.3 : 1e-10;
+    const std::string why =
+        outside ? " (the quadratic deflection is outside the 8-node field on the distorted plate)" : "";
     const double e = r.patch_error.value_or(NAN);
     study.checks.push_back({where + ": interior nodes reproduce the field, error " +
                                 fmt("%.1e", e) + " <= " + fmt("%.1e", bound) + why,

@@ -50,6 +50,7 @@ struct Snapshot {
   Model model;
   std::vector<double> u;
   const TypeData *data = nullptr;
+  std::string name;  // e.g. "scordelis-lo ebqu4 32 per side", for --output
 };
 
 // A model with its thickness times f and its loads times f^3.

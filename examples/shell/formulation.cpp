@@ -105,20 +105,20 @@ Formulation formulation(const host_common::ElementType &type, bool full_shear) {
   const std::string name = type.name;
   Formulation f;
   if (name == "ebqu4") {
-    f = {"MITC4", "Dvorkin and Bathe (1984)", {}};
+    f = {"MITC4", "Dvorkin and Bathe (1984)", {}, false};
     f.fields.push_back({{e_rt}, constant_and_s, {at(0, -1, e_rt), at(0, 1, e_rt)}});
     f.fields.push_back({{e_st}, constant_and_r, {at(-1, 0, e_st), at(1, 0, e_st)}});
   } else if (name == "ebtr3") {
-    f = {"MITC3", "Lee and Bathe (2004)", {}};
+    f = {"MITC3", "Lee and Bathe (2004)", {}, false};
     f.fields.push_back({{e_rt, e_st},
                         mitc3_shear,
                         {at(0.5, 0, e_rt), at(0, 0.5, e_st), difference(0.5, 0.5, e_st, e_rt)}});
   } else if (name == "ebqu9") {
-    f = {"MITC9", "Bucalem and Bathe (1993)", mitc9_fields()};
+    f = {"MITC9i", "Wisniewski and Panasz (2013)", mitc9_fields(), true};
   } else if (name == "ebqu8") {
-    f = {"MITC9 strains on 8 nodes", "Bucalem and Bathe (1993)", mitc9_fields()};
+    f = {"MITC9i strains on 8 nodes", "Wisniewski and Panasz (2013)", mitc9_fields(), true};
   } else if (name == "ebtr6") {
-    f = {"MITC6", "Lee and Bathe (2004)", {}};
+    f = {"MITC6", "Lee and Bathe (2004)", {}, false};
     const double g1 = 0.5 - 0.5 / std::sqrt(3.0), g2 = 0.5 + 0.5 / std::sqrt(3.0);
     const double third = 1.0 / 3.0;
     f.fields.push_back({{e_rt, e_st},

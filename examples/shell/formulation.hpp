@@ -12,17 +12,27 @@
 //         isotropic triangular shell finite elements", Computers and
 //         Structures 82 (2004) 945-962. Constant transverse shears plus one
 //         rotational term, tied at the edge midpoints.
-//  ebqu9  MITC9: Bucalem, M. L. and Bathe, K. J., "Higher-order MITC
-//         general shell elements", International Journal for Numerical
-//         Methods in Engineering 36 (1993) 3729-3754. e_rr, e_rt tied at
-//         the 2 x 3 points (linear in r, quadratic in s), e_ss, e_st at the
-//         3 x 2 points, e_rs at the 2 x 2 points (bilinear). Tied on a
-//         distorted element the strains of a linear field are not those
-//         of the field, so the patch tests are not reproduced exactly
-//         there; leaving e_rs displacement-based would pass them but locks
-//         (the thin hemisphere).
-//  ebqu8  the same strain interpolation on the 8-node serendipity field,
-//         which on a distorted element does not hold a quadratic field.
+//  ebqu9  MITC9i: Wisniewski, K. and Panasz, P., "Two improvements in
+//         formulation of nine-node element MITC9", International Journal
+//         for Numerical Methods in Engineering 93 (2013) 612-634, the
+//         improvement of the tying: the strains of MITC9 (Bucalem, M. L.
+//         and Bathe, K. J., "Higher-order MITC general shell elements",
+//         same journal 36 (1993) 3729-3754) are carried at each tying
+//         point into the natural basis of the element's centre,
+//         interpolated there, and carried into the basis of the
+//         integration point: e_rr, e_rt tied at the 2 x 3 points (linear in
+//         r, quadratic in s), e_ss, e_st at the 3 x 2 points, e_rs at the
+//         2 x 2 points (bilinear). A strain field constant in Cartesian
+//         axes then stays constant on a distorted element, and the plate
+//         patch tests hold; tied in each point's own basis (plain MITC9)
+//         they miss by 1e-2 (membrane) and 1e-3 (bending). The paper's
+//         other improvement, corrected shape functions for the centre
+//         node, is not used: the 9-node field of the library already holds
+//         the quadratic deflection on a straight-sided element.
+//  ebqu8  the same strain interpolation and tying on the 8-node
+//         serendipity field (not a published pairing): it passes the
+//         membrane patch, but on a distorted element the 8-node field does
+//         not hold the quadratic deflection of the bending patch.
 //  ebtr6  MITC6 after Lee and Bathe (2004): transverse shears from the
 //         complete linear field with two quadratic rotational terms, tied
 //         at the two Gauss points of each edge and at the centroid; the
@@ -63,6 +73,10 @@ struct Formulation {
   std::string name;       // e.g. "MITC4"
   std::string reference;  // e.g. "Dvorkin and Bathe (1984)"
   std::vector<AssumedField> fields;  // components not in a field are displacement-based
+  // Tying done in the natural basis of the element's centre: the strains at
+  // each tying point are carried into that basis, interpolated there, and
+  // carried into the basis of the integration point.
+  bool centre_basis = false;
 };
 
 // The formulation of a surface type; with full_shear the transverse shears

@@ -55,13 +55,15 @@ MeshResult run_model(Study &study, const Benchmark &b, const TypeData &data, Mod
   r.solve_s = s.solve_seconds;
   r.residual = s.residual;
   if (b.patch) r.patch_error = patch_error(model, s.u, b.exact(model));
-  last = Snapshot{std::move(model), s.u, &data};
+  last = Snapshot{std::move(model), s.u, &data, {}};
   return r;
 }
 
 // The embedded course: every benchmark, type and mesh asked for.
+// With --output, the finest mesh of each case is kept in `finest`.
 void run_course(Study &study, const Options &o, std::vector<TypeData> &types,
-                std::optional<Snapshot> &last, host_common::Progress &progress) {
+                std::optional<Snapshot> &last, std::vector<Snapshot> &finest,
+                host_common::Progress &progress) {
   for (const Benchmark &b : benchmarks()) {
     if (!o.benchmarks.empty() &&
         std::find(o.benchmarks.begin(), o.benchmarks.end(), b.name) == o.benchmarks.end())
@@ -75,6 +77,12 @@ void run_course(Study &study, const Options &o, std::vector<TypeData> &types,
         c.meshes.push_back(run_model(study, b, data, b.build(*data.type, n), n, o.thickness_factor, last, progress));
         check_mesh(study, b, *data.type, c.meshes.back());
       }
+      if (o.output && last) {
+        last->name = b.name + " " + data.type->name + " " + std::to_string(c.meshes.back().per_side) +
+                     " per side";
+        finest.push_back(std::move(*last));
+        last.reset();
+      }
       br.cases.push_back(c);
     }
     study.results.push_back(br);
@@ -83,7 +91,8 @@ void run_course(Study &study, const Options &o, std::vector<TypeData> &types,
 
 // A Gmsh surface mesh with the supports and loads of one benchmark.
 void run_file(Study &study, const Options &o, std::vector<TypeData> &types,
-              std::optional<Snapshot> &last, host_common::Progress &progress) {
+              std::optional<Snapshot> &last, std::vector<Snapshot> &finest,
+              host_common::Progress &progress) {
 #if ZUNVEK_HAVE_GMSH
   host_common::GmshSession session;
   Mesh mesh = host_common::read_gmsh_file(*o.mesh);
@@ -108,6 +117,8 @@ void run_file(Study &study, const Options &o, std::vector<TypeData> &types,
     if (k < 0) {
       k = static_cast<int>(model.mesh.coords.size() / 3);
       for (int c = 0; c < 3; ++c) model.mesh.coords.push_back(mesh.coords[3 * static_cast<std::size_t>(nd) + static_cast<std::size_t>(c)]);
+      if (static_cast<std::size_t>(nd) < mesh.node_tags.size())
+        model.mesh.node_tags.push_back(mesh.node_tags[static_cast<std::size_t>(nd)]);
     }
     nd = k;
   }
@@ -121,10 +132,15 @@ void run_file(Study &study, const Options &o, std::vector<TypeData> &types,
   progress.start_level(*o.mesh, 0.0);
   c.meshes.push_back(run_model(study, b, *data, std::move(model), 0, o.thickness_factor, last, progress));
   check_mesh(study, b, *data->type, c.meshes.back());
+  if (o.output && last) {
+    last->name = b.name + " " + data->type->name;
+    finest.push_back(std::move(*last));
+    last.reset();
+  }
   br.cases.push_back(c);
   study.results.push_back(br);
 #else
-  (void)study, (void)types, (void)last, (void)progress;
+  (void)study, (void)types, (void)last, (void)finest, (void)progress;
   throw BadInput{"--mesh " + *o.mesh + ": this build has no Gmsh"};
 #endif
 }
@@ -154,6 +170,7 @@ int main(int argc, char **argv) {
   study.solver = o.solver.empty() ? host_common::cholesky_names().front() : o.solver;
   host_common::Progress progress(kProgram, isatty(STDERR_FILENO) != 0);
   std::optional<Snapshot> last;
+  std::vector<Snapshot> finest;
   try {
     // 2. The formulations of the types asked for.
     std::vector<TypeData> types;
@@ -162,13 +179,13 @@ int main(int argc, char **argv) {
         types.push_back(type_data(*t));
     // 3. The course, or the one mesh file.
     if (o.mesh)
-      run_file(study, o, types, last, progress);
+      run_file(study, o, types, last, finest, progress);
     else
-      run_course(study, o, types, last, progress);
-    // 4. The fields of the last mesh solved.
-    if (o.output && last) {
+      run_course(study, o, types, last, finest, progress);
+    // 4. The fields of the finest mesh of every case, side by side.
+    if (o.output && !finest.empty()) {
       host_common::OutputFile out(*o.output);
-      write_fields(out, *last);
+      write_fields(out, finest);
     }
   } catch (const BadInput &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what.c_str());

@@ -141,13 +141,13 @@ void nodal_axes(Model &model) {
   for (std::size_t i = 0; i < d.size(); ++i) {
     const Vec3 &v = d[i];
     if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 0.5))
-      throw BadInput{"node " + std::to_string(i + 1) +
+      throw BadInput{node_name(model.mesh, i) +
                      ": no director (the normals of its elements cancel or are undefined)"};
   }
   carried_frames(d, model.v1, model.v2, model.director);
   for (std::size_t i = 0; i < d.size(); ++i)
     if (model.director[i] == Vec3{0, 0, 0})
-      throw BadInput{"node " + std::to_string(i + 1) + ": no rotation axes for its director"};
+      throw BadInput{node_name(model.mesh, i) + ": no rotation axes for its director"};
 }
 
 }  // namespace shell

@@ -18,7 +18,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::string solver;                   // "cholmod" or "eigen"; empty: the default
-  std::optional<std::string> output;    // fields of the finest mesh of the last case
+  std::optional<std::string> output;    // fields of the finest mesh of every case
   std::optional<std::string> mesh;      // a Gmsh surface mesh
   std::optional<double> thickness, young, poisson;  // with --mesh
 };

@@ -1,5 +1,6 @@
 #include "shell_element.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -71,6 +72,21 @@ void covariant_rows(const ElementNodes &el, const double *shp, const double *dna
   }
 }
 
+// Covariant base vectors g_r, g_s, g_t of the degenerated solid at
+// (r, s, t): g[i][c].
+void natural_basis(const ElementNodes &el, const double *shp, const double *dnat, double t,
+                   double half_h, double g[3][3]) {
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 3; ++c) g[i][c] = 0.0;
+  for (int k = 0; k < el.nn; ++k)
+    for (int c = 0; c < 3; ++c) {
+      const double p = el.x[k][c] + t * half_h * el.v[k][c];
+      g[0][c] += dnat[2 * k] * p;
+      g[1][c] += dnat[2 * k + 1] * p;
+      g[2][c] += shp[k] * half_h * el.v[k][c];
+    }
+}
+
 bool invert3(const double a[3][3], double inv[3][3], double &det) {
   det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
         a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
@@ -89,6 +105,48 @@ bool invert3(const double a[3][3], double inv[3][3], double &det) {
   return true;
 }
 
+// The in-plane change of basis between the natural bases at two points of
+// one element: m[a][b] = g^a(from) . g_b(to), a, b in {r, s}; the director
+// component is kept. Strain components at "from" in the basis of "to":
+// e'_kl = sum e_ij m[i][k] m[j][l]. False for a singular basis.
+bool in_plane_change(const double from[3][3], const double to[3][3], double m[2][2]) {
+  double gt[3][3], inv[3][3], det = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int c = 0; c < 3; ++c) gt[c][i] = from[i][c];
+  // Columns of gt are g_i; rows of its inverse are the contravariant g^i.
+  if (!invert3(gt, inv, det)) return false;
+  for (int a = 0; a < 2; ++a)
+    for (int b = 0; b < 2; ++b)
+      m[a][b] = inv[a][0] * to[b][0] + inv[a][1] * to[b][1] + inv[a][2] * to[b][2];
+  return true;
+}
+
+// Rewrites the five covariant rows cov[c * m + j] in the basis the change
+// m leads to (see in_plane_change).
+void change_rows(const double mc[2][2], int m, double *cov) {
+  std::vector<double> out(kComponents * static_cast<std::size_t>(m));
+  for (int j = 0; j < m; ++j) {
+    const double rr = cov[e_rr * m + j], ss = cov[e_ss * m + j], rs = cov[e_rs * m + j];
+    const double rt = cov[e_rt * m + j], st = cov[e_st * m + j];
+    const double e[2][2] = {{rr, rs}, {rs, ss}}, et[2] = {rt, st};
+    double f[2][2], ft[2];
+    for (int k = 0; k < 2; ++k) {
+      for (int l = 0; l < 2; ++l) {
+        double sum = 0.0;
+        for (int a = 0; a < 2; ++a)
+          for (int b = 0; b < 2; ++b) sum += e[a][b] * mc[a][k] * mc[b][l];
+        f[k][l] = sum;
+      }
+      ft[k] = et[0] * mc[0][k] + et[1] * mc[1][k];
+    }
+    out[e_rr * m + j] = f[0][0];
+    out[e_ss * m + j] = f[1][1];
+    out[e_rs * m + j] = f[0][1];
+    out[e_rt * m + j] = ft[0];
+    out[e_st * m + j] = ft[1];
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) cov[i] = out[i];
+}
 
 // Calls visit(e, lamina rows b[kStrains * m], volume weight) for every
 // rule point and thickness level of every element of the block.
@@ -122,11 +180,40 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
   // Tying rows per element, level and condition: sum of weight * row.
   std::vector<double> tied(n * nlev * nt * static_cast<std::size_t>(m), 0.0);
   std::vector<double> cov(kComponents * static_cast<std::size_t>(m));
+  // Tied in the natural basis of the element's centre, the strains of a
+  // field that is linear in Cartesian axes stay exact on a distorted
+  // element; centre_basis[e * nlev + l] holds that basis.
+  const bool at_centre = data.formulation.centre_basis;
+  std::vector<std::array<double, 9>> centre_basis(at_centre ? n * nlev : 0);
+  if (at_centre) {
+    const PointFunctions c0 = point_functions(*block.type, 0.0, 0.0);
+    for (std::size_t e = 0; e < n; ++e)
+      for (std::size_t l = 0; l < nlev; ++l) {
+        double g[3][3];
+        natural_basis(el[e], c0.shp.data(), c0.dnat.data(), levels[l], half_h, g);
+        for (int i = 0; i < 9; ++i) centre_basis[e * nlev + l][i] = g[i / 3][i % 3];
+      }
+  }
+  auto centre_of = [&](std::size_t e, std::size_t l, double g[3][3]) {
+    for (int i = 0; i < 9; ++i) g[i / 3][i % 3] = centre_basis[e * nlev + l][i];
+  };
+  auto singular = [&](std::size_t e) {
+    return BadInput{element_name(model.block(), elements[e]) +
+                    ": its director does not cross the mid-surface (singular or inverted)"};
+  };
   for (std::size_t e = 0; e < n; ++e)
     for (std::size_t l = 0; l < nlev; ++l)
       for (std::size_t k = 0; k < nt; ++k) {
         covariant_rows(el[e], data.tying[k].shp.data(), data.tying[k].dnat.data(), levels[l],
                        half_h, cov.data());
+        if (at_centre) {
+          double gp[3][3], g0[3][3], mc[2][2];
+          natural_basis(el[e], data.tying[k].shp.data(), data.tying[k].dnat.data(), levels[l],
+                        half_h, gp);
+          centre_of(e, l, g0);
+          if (!in_plane_change(gp, g0, mc)) throw singular(e);
+          change_rows(mc, m, cov.data());
+        }
         double *row = &tied[((e * nlev + l) * nt + k) * static_cast<std::size_t>(m)];
         for (int c = 0; c < kComponents; ++c) {
           const double w = data.conditions[k].weight[c];
@@ -189,6 +276,19 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
             const double *src = tie + k * static_cast<std::size_t>(m);
             for (int j = 0; j < m; ++j) row[j] += w * src[j];
           }
+        }
+        if (at_centre) {
+          // The assumed components are in the centre's basis: back to this
+          // point's, where the displacement-based ones are.
+          double gq[3][3], g0[3][3], mc[2][2];
+          natural_basis(el[e], pt.shp.data(), pt.dnat.data(), t, half_h, gq);
+          centre_of(e, l, g0);
+          if (!in_plane_change(g0, gq, mc)) throw singular(e);
+          const std::vector<double> keep = cov;
+          change_rows(mc, m, cov.data());
+          for (int c = 0; c < kComponents; ++c)
+            if (tw.direct[c])
+              for (int j = 0; j < m; ++j) cov[c * m + j] = keep[c * m + j];
         }
         // To the lamina axes: eps_ab = sum e_ij (g^i . e_a)(g^j . e_b).
         static const int pair[kStrains][2] = {{0, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}};

@@ -58,6 +58,12 @@ inline std::string element_name(const ElementBlock &block, std::size_t element) 
   return std::string(block.type->name) + " element " + std::to_string(number);
 }
 
+// "node 7": the file's node number where there is one.
+inline std::string node_name(const Mesh &mesh, std::size_t node) {
+  const std::size_t number = node < mesh.node_tags.size() ? mesh.node_tags[node] : node + 1;
+  return "node " + std::to_string(number);
+}
+
 // An input that the host refuses (exit status 2); the message names it.
 struct BadInput {
   std::string what;

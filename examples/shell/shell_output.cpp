@@ -1,12 +1,14 @@
 #include "shell_output.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
 #include "block_arrays.hpp"
 #include "input_error.hpp"
 #include "shell_system.hpp"
+#include "side_by_side.hpp"
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_fields.hpp"
 #endif
@@ -35,103 +37,182 @@ std::string num(double v) {
   return buf;
 }
 
-void write_vtu(host_common::OutputFile &out, const Snapshot &s) {
+// The fields of one case, as both formats write them.
+struct CaseFields {
+  const Snapshot *s;
+  double shift;
+  std::vector<Vec3> displacement, rotation;
+  std::vector<double> stress, frames, frame_point;  // 5, 9 and 3 per element
+};
+
+CaseFields case_fields(const Snapshot &s, double shift) {
+  CaseFields f{&s, shift, {}, {}, {}, {}, {}};
   const Model &m = s.model;
-  const ElementBlock &block = m.block();
-  const VtkCell cell = vtk_cell(*block.type);
-  const std::size_t nn = static_cast<std::size_t>(block.type->nodes), ne = block.size();
-  std::vector<double> stress, frames;
-  lamina_stresses(m, *s.data, s.u, stress, frames);
-  std::string x;
-  x += "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
-       "<UnstructuredGrid>\n<Piece NumberOfPoints=\"" + std::to_string(m.nodes()) +
-       "\" NumberOfCells=\"" + std::to_string(ne) + "\">\n<Points>\n"
-       "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-  for (double c : m.mesh.coords) x += num(c) + " ";
-  x += "\n</DataArray>\n</Points>\n<Cells>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n";
-  for (std::size_t e = 0; e < ne; ++e)
-    for (int k : cell.order) x += std::to_string(block.nodes[e * nn + static_cast<std::size_t>(k)]) + " ";
-  x += "\n</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n";
-  for (std::size_t e = 0; e < ne; ++e) x += std::to_string((e + 1) * nn) + " ";
-  x += "\n</DataArray>\n<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n";
-  for (std::size_t e = 0; e < ne; ++e) x += std::to_string(cell.type) + " ";
-  x += "\n</DataArray>\n</Cells>\n<PointData Vectors=\"displacement\">\n";
-  auto point_vectors = [&](const char *name, auto value) {
-    x += std::string("<DataArray type=\"Float64\" Name=\"") + name +
-         "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-    for (std::size_t i = 0; i < m.nodes(); ++i) {
-      const Vec3 v = value(i);
-      x += num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + " ";
-    }
-    x += "\n</DataArray>\n";
-  };
-  point_vectors("displacement", [&](std::size_t i) {
-    return Vec3{s.u[kDofs * i], s.u[kDofs * i + 1], s.u[kDofs * i + 2]};
-  });
-  point_vectors("rotation", [&](std::size_t i) {
+  for (std::size_t i = 0; i < m.nodes(); ++i) {
     const double a = s.u[kDofs * i + 3], b = s.u[kDofs * i + 4];
+    f.displacement.push_back({s.u[kDofs * i], s.u[kDofs * i + 1], s.u[kDofs * i + 2]});
     Vec3 r;
     for (int c = 0; c < 3; ++c) r[c] = a * m.v1[i][c] + b * m.v2[i][c];
-    return r;
-  });
-  point_vectors("director", [&](std::size_t i) { return m.director[i]; });
-  x += "</PointData>\n<CellData>\n"
-       "<DataArray type=\"Float64\" Name=\"lamina_stress_11_22_12_13_23\" NumberOfComponents=\"5\" format=\"ascii\">\n";
-  for (double v : stress) x += num(v) + " ";
-  x += "\n</DataArray>\n";
-  const char *axes[3] = {"lamina_e1", "lamina_e2", "lamina_normal"};
-  for (int a = 0; a < 3; ++a) {
-    x += std::string("<DataArray type=\"Float64\" Name=\"") + axes[a] +
-         "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-    for (std::size_t e = 0; e < ne; ++e)
-      for (int c = 0; c < 3; ++c) x += num(frames[9 * e + static_cast<std::size_t>(3 * a + c)]) + " ";
-    x += "\n</DataArray>\n";
+    f.rotation.push_back(r);
   }
+  lamina_stresses(m, *s.data, s.u, f.stress, f.frames);
   // Where each element's frame is given: its first rule point, placed by
   // the library's interpolation of the node coordinates.
+  const ElementBlock &block = m.block();
+  const std::size_t ne = block.size();
+  const int nnode = block.type->nodes;
   const std::vector<double> &shp = s.data->points.front().shp;
   std::vector<double> coor, pos;
-  x += "<DataArray type=\"Float64\" Name=\"lamina_frame_point\" NumberOfComponents=\"3\" format=\"ascii\">\n";
   for (std::size_t first = 0; first < ne; first += kBlockSize) {
     const std::size_t n = std::min(kBlockSize, ne - first);
-    const int nel = static_cast<int>(n), nnode = static_cast<int>(nn);
+    const int nel = static_cast<int>(n);
     std::vector<std::size_t> elements(n);
     for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
     host_common::gather_block(m.mesh.coords, block, elements.data(), n, coor);
     pos.resize(3 * n);
     ebux(&nel, &nnode, coor.data(), shp.data(), pos.data());
     for (std::size_t e = 0; e < n; ++e)
-      for (std::size_t c = 0; c < 3; ++c) x += num(pos[e + c * n]) + " ";
+      for (std::size_t c = 0; c < 3; ++c) f.frame_point.push_back(pos[e + c * n] + (c == 0 ? shift : 0.0));
   }
+  return f;
+}
+
+std::vector<CaseFields> all_case_fields(const std::vector<Snapshot> &cases) {
+  std::vector<const host_common::Mesh *> meshes;
+  for (const Snapshot &s : cases) meshes.push_back(&s.model.mesh);
+  const std::vector<double> shifts = host_common::x_shifts(meshes);
+  std::vector<CaseFields> out;
+  for (std::size_t c = 0; c < cases.size(); ++c) out.push_back(case_fields(cases[c], shifts[c]));
+  return out;
+}
+
+// The fields under the same names in every format, without blanks (Gmsh's
+// graphics window drops the blanks of a view's name). The lamina stress is
+// the tensor in the lamina axes, sigma33 = 0.
+constexpr const char *kNodeFields[] = {"displacement", "rotation", "director"};
+constexpr const char *kStress = "lamina_stress";
+constexpr const char *kElementVectors[] = {"lamina_e1", "lamina_e2", "lamina_normal",
+                                           "lamina_frame_point"};
+
+Vec3 node_vector(const CaseFields &f, int field, std::size_t i) {
+  if (field == 0) return f.displacement[i];
+  if (field == 1) return f.rotation[i];
+  return f.s->model.director[i];
+}
+
+Vec3 element_vector(const CaseFields &f, int field, std::size_t e) {
+  if (field == 3) return {f.frame_point[3 * e], f.frame_point[3 * e + 1], f.frame_point[3 * e + 2]};
+  const double *a = &f.frames[9 * e + static_cast<std::size_t>(3 * field)];
+  return {a[0], a[1], a[2]};
+}
+
+std::array<double, 9> stress_tensor(const CaseFields &f, std::size_t e) {
+  const double *t = &f.stress[kStrains * e];
+  return {t[0], t[2], t[3], t[2], t[1], t[4], t[3], t[4], 0.0};
+}
+
+void write_vtu(host_common::OutputFile &out, const std::vector<Snapshot> &cases) {
+  const std::vector<CaseFields> fields = all_case_fields(cases);
+  std::size_t points = 0, cells = 0;
+  for (const Snapshot &s : cases) {
+    points += s.model.nodes();
+    cells += s.model.block().size();
+  }
+  std::string x;
+  x += "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
+       "<UnstructuredGrid>\n<Piece NumberOfPoints=\"" + std::to_string(points) +
+       "\" NumberOfCells=\"" + std::to_string(cells) + "\">\n<Points>\n"
+       "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+  for (const CaseFields &f : fields) {
+    const std::vector<double> &c = f.s->model.mesh.coords;
+    for (std::size_t i = 0; i < c.size(); i += 3)
+      x += num(c[i] + f.shift) + " " + num(c[i + 1]) + " " + num(c[i + 2]) + " ";
+  }
+  x += "\n</DataArray>\n</Points>\n<Cells>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n";
+  std::size_t first_point = 0;
+  for (const Snapshot &s : cases) {
+    const ElementBlock &block = s.model.block();
+    const VtkCell cell = vtk_cell(*block.type);
+    const std::size_t nn = static_cast<std::size_t>(block.type->nodes);
+    for (std::size_t e = 0; e < block.size(); ++e)
+      for (int k : cell.order)
+        x += std::to_string(first_point + static_cast<std::size_t>(block.nodes[e * nn + static_cast<std::size_t>(k)])) + " ";
+    first_point += s.model.nodes();
+  }
+  x += "\n</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n";
+  std::size_t offset = 0;
+  for (const Snapshot &s : cases)
+    for (std::size_t e = 0; e < s.model.block().size(); ++e)
+      x += std::to_string(offset += static_cast<std::size_t>(s.model.block().type->nodes)) + " ";
+  x += "\n</DataArray>\n<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n";
+  for (const Snapshot &s : cases)
+    for (std::size_t e = 0; e < s.model.block().size(); ++e)
+      x += std::to_string(vtk_cell(*s.model.block().type).type) + " ";
+  x += "\n</DataArray>\n</Cells>\n<PointData Vectors=\"displacement\">\n";
+  for (int k = 0; k < 3; ++k) {
+    x += std::string("<DataArray type=\"Float64\" Name=\"") + kNodeFields[k] +
+         "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+    for (const CaseFields &f : fields)
+      for (std::size_t i = 0; i < f.s->model.nodes(); ++i) {
+        const Vec3 v = node_vector(f, k, i);
+        x += num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + " ";
+      }
+    x += "\n</DataArray>\n";
+  }
+  x += std::string("</PointData>\n<CellData Tensors=\"") + kStress + "\">\n<DataArray type=\"Float64\" Name=\"" +
+       kStress + "\" NumberOfComponents=\"9\" format=\"ascii\">\n";
+  for (const CaseFields &f : fields)
+    for (std::size_t e = 0; e < f.s->model.block().size(); ++e)
+      for (double v : stress_tensor(f, e)) x += num(v) + " ";
   x += "\n</DataArray>\n";
+  for (int k = 0; k < 4; ++k) {
+    x += std::string("<DataArray type=\"Float64\" Name=\"") + kElementVectors[k] +
+         "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+    for (const CaseFields &f : fields)
+      for (std::size_t e = 0; e < f.s->model.block().size(); ++e) {
+        const Vec3 v = element_vector(f, k, e);
+        x += num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + " ";
+      }
+    x += "\n</DataArray>\n";
+  }
   x += "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
   out.write(x);
   out.commit();
 }
 
 #if ZUNVEK_HAVE_GMSH
-void write_gmsh(host_common::OutputFile &out, const Snapshot &s) {
-  const Model &m = s.model;
-  std::vector<double> stress, frames;
-  lamina_stresses(m, *s.data, s.u, stress, frames);
-  std::vector<host_common::GmshField> fields = {{"displacement", false, {}},
-                                                {"rotation", false, {}},
-                                                {"director", false, {}},
-                                                {"lamina stress (lamina axes)", true, {}},
-                                                {"lamina normal", true, {}}};
-  for (std::size_t i = 0; i < m.nodes(); ++i) {
-    const double a = s.u[kDofs * i + 3], b = s.u[kDofs * i + 4];
-    fields[0].values.push_back({s.u[kDofs * i], s.u[kDofs * i + 1], s.u[kDofs * i + 2]});
-    fields[1].values.push_back({a * m.v1[i][0] + b * m.v2[i][0], a * m.v1[i][1] + b * m.v2[i][1],
-                                a * m.v1[i][2] + b * m.v2[i][2]});
-    fields[2].values.push_back({m.director[i][0], m.director[i][1], m.director[i][2]});
+// One surface of the model per case, in a physical group named after it.
+void write_gmsh(host_common::OutputFile &out, const std::vector<Snapshot> &cases) {
+  const std::vector<CaseFields> fields = all_case_fields(cases);
+  std::vector<host_common::GmshPart> parts;
+  for (const CaseFields &f : fields) parts.push_back({f.s->name, &f.s->model.mesh, f.shift});
+  std::vector<host_common::GmshField> views;
+  for (int k = 0; k < 3; ++k) {
+    host_common::GmshField v{kNodeFields[k], false, {}};
+    for (const CaseFields &f : fields)
+      for (std::size_t i = 0; i < f.s->model.nodes(); ++i) {
+        const Vec3 a = node_vector(f, k, i);
+        v.values.push_back({a[0], a[1], a[2]});
+      }
+    views.push_back(std::move(v));
   }
-  for (std::size_t e = 0; e < m.block().size(); ++e) {
-    const double *t = &stress[kStrains * e];
-    fields[3].values.push_back({t[0], t[2], t[3], t[2], t[1], t[4], t[3], t[4], 0.0});
-    fields[4].values.push_back({frames[9 * e + 6], frames[9 * e + 7], frames[9 * e + 8]});
+  host_common::GmshField stress{kStress, true, {}};
+  for (const CaseFields &f : fields)
+    for (std::size_t e = 0; e < f.s->model.block().size(); ++e) {
+      const std::array<double, 9> t = stress_tensor(f, e);
+      stress.values.push_back(std::vector<double>(t.begin(), t.end()));
+    }
+  views.push_back(std::move(stress));
+  for (int k = 0; k < 4; ++k) {
+    host_common::GmshField v{kElementVectors[k], true, {}};
+    for (const CaseFields &f : fields)
+      for (std::size_t e = 0; e < f.s->model.block().size(); ++e) {
+        const Vec3 a = element_vector(f, k, e);
+        v.values.push_back({a[0], a[1], a[2]});
+      }
+    views.push_back(std::move(v));
   }
-  host_common::write_gmsh_fields(out, "shell", {{"", &m.mesh, 0.0}}, fields);
+  host_common::write_gmsh_fields(out, "shell", parts, views);
 }
 #endif
 
@@ -148,14 +229,18 @@ void check_output_extension(const std::string &path) {
 #endif
 }
 
-void write_fields(host_common::OutputFile &out, const Snapshot &s) {
+void write_fields(host_common::OutputFile &out, const std::vector<Snapshot> &cases) {
 #if ZUNVEK_HAVE_GMSH
   if (!host_common::ends_with(out.target(), ".vtu")) {
-    write_gmsh(out, s);
+    write_gmsh(out, cases);
     return;
   }
 #endif
-  write_vtu(out, s);
+  write_vtu(out, cases);
+}
+
+void write_fields(host_common::OutputFile &out, const Snapshot &s) {
+  write_fields(out, std::vector<Snapshot>{s});
 }
 
 }  // namespace shell
