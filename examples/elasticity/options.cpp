@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
-#include "input_error.hpp"
-#include "standard_options.hpp"
 #include "element_types.hpp"
+#include "input_error.hpp"
+#include "memory_limit.hpp"
+#include "standard_options.hpp"
 
 namespace elasticity {
 namespace {
@@ -19,6 +21,12 @@ double number(const std::string &option, const std::string &text) {
   if (text.empty() || *end != '\0' || !std::isfinite(v))
     throw InputError(option + " needs a finite number, not '" + text + "'");
   return v;
+}
+
+std::string gigabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, bytes < 1e10 ? "%.1f GB" : "%.0f GB", bytes / 1e9);
+  return text;
 }
 
 int integer(const std::string &option, const std::string &text) {
@@ -62,6 +70,11 @@ Options parse_options(const std::vector<std::string> &args) {
     } else if (a == "--E") {
       o.material.E = number(a, value());
       if (!(o.material.E > 0.0)) throw InputError("--E must be positive");
+      // The displacements are about pressure / E and the errors sum their
+      // squares: beyond these bounds they overflow or vanish.
+      if (!(o.material.E >= kSmallestModulus && o.material.E <= kLargestModulus))
+        throw InputError("--E must lie between 1e-100 and 1e100: the displacements (about 1 / E) "
+                         "and their squares must stay within double precision");
     } else if (a == "--nu") {
       o.material.nu = number(a, value());
       if (!(o.material.nu > -1.0 && o.material.nu < 0.5))
@@ -99,14 +112,11 @@ Options parse_options(const std::vector<std::string> &args) {
     if (o.refine > kMaxRefine)
       throw InputError("--refine " + std::to_string(o.refine) + " is beyond the largest level " +
                        std::to_string(kMaxRefine));
-    const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
-    const double page = static_cast<double>(sysconf(_SC_PAGE_SIZE));
-    const double memory = pages > 0 && page > 0 ? pages * page : 0.0;
-    if (memory > 0.0 && estimated_bytes(o.refine) > memory)
+    const MemoryLimit memory = memory_limit();
+    if (memory.bytes > 0.0 && estimated_bytes(o.refine) > memory.bytes)
       throw InputError("level " + std::to_string(o.refine) + " needs about " +
-                       std::to_string(static_cast<long long>(estimated_bytes(o.refine) / 1e9)) +
-                       " GB, more than this machine's " +
-                       std::to_string(static_cast<long long>(memory / 1e9)) + " GB");
+                       gigabytes(estimated_bytes(o.refine)) + ", more than " + memory.source + " " +
+                       gigabytes(memory.bytes));
   }
   return o;
 }
@@ -119,7 +129,7 @@ std::string usage() {
          "  --refine N        levels 1..N of the embedded meshes (default 3)\n"
          "  --first-level L   start at level L (default 1)\n"
          "  --type NAME       only this solid type (repeatable), e.g. ebhe20\n"
-         "  --E VALUE         Young's modulus, > 0 (default 1000)\n"
+         "  --E VALUE         Young's modulus, 1e-100 to 1e100 (default 1000)\n"
          "  --nu VALUE        Poisson's ratio, in (-1, 0.5) (default 0.3)\n"
          "  --solver NAME     serial sparse Cholesky: cholmod (default) or eigen\n"
          "  --petsc           solve with PETSc (CG, algebraic multigrid) on the MPI\n"
@@ -141,8 +151,11 @@ std::string usage() {
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
          "  mesh.msh          a Gmsh mesh of the same sector\n" +
          host_common::standard_usage(20) +
+         "A level whose estimated memory exceeds the machine's, the address-space limit\n"
+         "or the control group's limit is refused. A solve that leaves a residual (direct:\n"
+         "backward error above 1e-10; PETSc: above 1e-6 of the load's) is a failure.\n"
          "Exit status: 0 checks hold, 1 a check fails, 2 bad input, 3 a library or\n"
-         "solver failure.\n";
+         "solver failure, or out of memory.\n";
 }
 
 }  // namespace elasticity
