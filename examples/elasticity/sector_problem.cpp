@@ -5,6 +5,7 @@
 
 #include "generators.hpp"
 #include "input_error.hpp"
+#include "orientation.hpp"
 
 namespace elasticity {
 
@@ -35,6 +36,7 @@ Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &materi
   mesh.blocks = std::move(solids);
   if (mesh.blocks.empty()) throw InputError("the mesh holds no solid elements");
   p.mesh = std::move(mesh);
+  refuse_inverted_elements(p.mesh);
 
   const double tol = tolerance * cylinder.outer;
   const std::size_t nodes = p.mesh.node_count();
