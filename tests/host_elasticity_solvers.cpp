@@ -50,30 +50,4 @@ TEST(ElasticitySolvers, EverySerialSolverRefusesASingularSystemAlike) {
   }
 }
 
-TEST(ElasticitySolvers, ProbePivots) {
-  const Cylinder c;
-  for (double nu : {0.3, 0.49, 0.499}) 
-  for (const char *type_name : {"ebhe8", "ebhe20", "ebte10", "ebpy13"}) 
-  for (int level : {1, 3, 4}) {
-    const ElementType &type = *host_common::find_element_type(type_name);
-    const Problem p = make_problem(sector(type, level, c), c, Material{1000.0, nu});
-    Assembled k = assemble(p, kBlockSize);
-    const CscUpper a = free_upper(k.matrix, p.equation);
-    auto ch = make_cholesky("cholmod");
-    try { ch->factor(a); } catch (...) {}
-    auto ei = make_cholesky("eigen");
-    try { ei->factor(a); } catch (...) {}
-    std::printf("%s nu %g level %d: cholmod %.3e eigen %.3e\n", type_name, nu, level, ch->pivot_ratio(), ei->pivot_ratio());
-  }
-  for (const char *type_name : {"ebhe8", "ebhe20", "ebte10", "ebwe6", "ebpy5", "ebpy13"}) {
-    const Problem p = unsupported(*host_common::find_element_type(type_name));
-    const CscUpper a = free_upper(assemble(p, kBlockSize).matrix, p.equation);
-    auto ch = make_cholesky("cholmod");
-    try { ch->factor(a); } catch (const std::exception &e) {std::printf("%s\n", e.what());}
-    auto ei = make_cholesky("eigen");
-    try { ei->factor(a); } catch (const std::exception &e) {std::printf("%s\n", e.what());}
-    std::printf("unsupported %s: cholmod %.3e eigen %.3e\n", type_name, ch->pivot_ratio(), ei->pivot_ratio());
-  }
-}
-
 }  // namespace

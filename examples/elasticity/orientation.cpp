@@ -62,7 +62,7 @@ void refuse_inverted_elements(const Mesh &mesh) {
     }
   }
   if (count == 0) return;
-  throw InputError(mesh.name + ": " + std::to_string(count) +
+  throw host_common::InputError(mesh.name + ": " + std::to_string(count) +
                    (count == 1 ? " element is" : " elements are") +
                    " inverted or tangled (the Jacobian determinant is not positive at a point "
                    "of its rule" +

@@ -67,9 +67,7 @@ class Cholmod final : public SparseCholesky {
     if (!analysed || common_.status == CHOLMOD_OUT_OF_MEMORY)
       throw SolverError("out of memory: CHOLMOD could not hold the factor");
     if (common_.status == CHOLMOD_NOT_POSDEF || factor_->minor < factor_->n)
-      not_positive_definite("CHOLMOD", "the pivot of equation " +
-                                           std::to_string(factor_->minor + 1) +
-                                           " is not positive");
+      not_positive_definite("CHOLMOD", "a pivot is not positive");
     if (common_.status < CHOLMOD_OK)
       throw SolverError("CHOLMOD failed (status " + std::to_string(common_.status) + ")");
     // For LL^T: (min L_ii / max L_ii)^2, the ratio of the pivots.

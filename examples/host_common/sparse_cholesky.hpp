@@ -25,8 +25,9 @@ struct SolverError : std::runtime_error {
 // Factors whose smallest pivot (the square of a diagonal entry of L) is
 // below this fraction of the largest are refused as singular: a stiffness
 // without supports, or with a mechanism, factors with pivots of rounding
-// size, about 1e-16 of the largest, where a supported sector's fall no
-// lower than about 1e-7 (level 6, nu = 0.49).
+// size, below 1e-15 of the largest, where a supported sector's stay above
+// 1e-5 (measured up to level 3 with nu = 0.4999, falling by less than 10
+// per level).
 constexpr double kSmallestPivotRatio = 1e-12;
 
 class SparseCholesky {
