@@ -117,6 +117,11 @@ struct Run {
       cases[0] = &study.cases[study.cases.size() - 2];
       cases[1] = &study.cases.back();
     }
+    if (problem.unused_nodes > 0 && root)
+      std::cerr << kProgram << ": note: " << source << ": " << problem.unused_nodes
+                << (problem.unused_nodes == 1 ? " node that no element uses is"
+                                              : " nodes that no element uses are")
+                << " left out\n";
     const std::string key = source + "/" + type->name;
     progress.start_level(std::string(type->name) + " " + source +
                              (level > 0 ? " level " + std::to_string(level) : std::string()) +
@@ -197,9 +202,10 @@ void solve_embedded(Run &run, const Options &options) {
 void solve_gmsh_meshes(Run &run, const Options &options) {
   const Cylinder &cyl = run.study.cylinder;
   host_common::GmshSession gmsh;
-  for (const std::string &file : options.files) {
-    Mesh mesh = host_common::read_gmsh_file(file);
-    const std::string name = mesh.name;
+  const std::vector<std::string> names = host_common::input_names(options.files);
+  for (std::size_t f = 0; f < options.files.size(); ++f) {
+    Mesh mesh = host_common::read_gmsh_file(options.files[f]);
+    const std::string name = mesh.name = names[f];
     // Several solid types in one file are solved as one problem, listed
     // under its first type.
     run.solve(make_problem(std::move(mesh), cyl, options.material, 1e-6), 0, name);

@@ -51,6 +51,7 @@ double estimated_bytes(int level) {
 
 Options parse_options(const std::vector<std::string> &args) {
   Options o;
+  std::string embedded_only;  // the first option given that only they take
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string &a = args[i];
     auto value = [&]() -> const std::string & {
@@ -64,8 +65,10 @@ Options parse_options(const std::vector<std::string> &args) {
                shared != host_common::StandardOption::none) {
       (shared == host_common::StandardOption::help ? o.help : o.version) = true;
     } else if (a == "--refine") {
+      if (embedded_only.empty()) embedded_only = a;
       o.refine = integer(a, value());
     } else if (a == "--first-level") {
+      if (embedded_only.empty()) embedded_only = a;
       o.first_level = integer(a, value());
     } else if (a == "--E") {
       o.material.E = number(a, value());
@@ -90,6 +93,7 @@ Options parse_options(const std::vector<std::string> &args) {
       if (o.solver != "cholmod" && o.solver != "eigen")
         throw InputError("--solver is cholmod or eigen, not '" + o.solver + "'");
     } else if (a == "--type") {
+      if (embedded_only.empty()) embedded_only = a;
       const std::string &t = value();
       const host_common::ElementType *type = host_common::find_element_type(t);
       if (!type || type->dim != 3) throw InputError("--type needs a solid routine (ebhe8 ... ebpy13), not '" + t + "'");
@@ -103,6 +107,9 @@ Options parse_options(const std::vector<std::string> &args) {
       o.files.push_back(a);
     }
   }
+  if (!embedded_only.empty() && !o.embedded())
+    throw InputError(embedded_only +
+                     " applies to the embedded meshes, not to mesh files or --generate");
   if (o.first_level > o.refine)
     throw InputError("--first-level " + std::to_string(o.first_level) + " is beyond --refine " +
                      std::to_string(o.refine));
@@ -149,8 +156,11 @@ std::string usage() {
          "                    .vtu (ParaView; .msh and .pos need the build with Gmsh)\n"
 #endif
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
-         "  mesh.msh          a Gmsh mesh of the same sector\n" +
+         "  mesh.msh          a Gmsh mesh of the same sector; nodes that no solid\n"
+         "                    element uses are left out, with a note\n" +
          host_common::standard_usage(20) +
+         "--refine, --first-level and --type apply to the embedded meshes only and are\n"
+         "refused with mesh files or --generate.\n"
          "A level whose estimated memory exceeds the machine's, the address-space limit\n"
          "or the control group's limit is refused. A solve that leaves a residual (direct:\n"
          "backward error above 1e-10; PETSc: above 1e-6 of the load's) is a failure.\n"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -45,6 +46,7 @@ Mesh mesh_from_model(const gmsh::vectorpair &entities = {}) {
                          axis[c] + " = " + std::to_string(coord[3 * i + c]) + ")");
   }
   mesh.coords = std::move(coord);
+  mesh.node_tags = node_tags;
 
   std::vector<int> types;
   std::vector<std::vector<std::size_t>> element_tags, element_nodes;
@@ -187,6 +189,7 @@ class Packet {
 
 void pack(Packet &p, const Mesh &mesh) {
   p.put(mesh.coords);
+  p.put(mesh.node_tags);
   p.put(mesh.blocks.size());
   for (const ElementBlock &b : mesh.blocks) {
     p.put(static_cast<std::size_t>(b.type - element_types().data()));
@@ -204,6 +207,7 @@ void pack(Packet &p, const Mesh &mesh) {
 Mesh unpack(Packet &p) {
   Mesh mesh;
   p.get(mesh.coords);
+  p.get(mesh.node_tags);
   std::size_t n = 0;
   p.get(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -253,6 +257,10 @@ std::string read_in_this_process(const InputFile &file) {
     const Mesh mesh = mesh_from_model();
     p.put('M');
     pack(p, mesh);
+  } catch (const std::bad_alloc &) {
+    // Not the file's fault: the host reports it as its own.
+    p = Packet();
+    p.put('O');
   } catch (const std::exception &e) {
     p = Packet();
     p.put('E');
@@ -272,6 +280,7 @@ Mesh read_contained(const InputFile &file) {
   try {
     char kind = 0;
     p.get(kind);
+    if (kind == 'O') throw std::bad_alloc();
     if (kind == 'E') {
       std::string message;
       p.get(message);

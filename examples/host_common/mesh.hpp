@@ -42,6 +42,7 @@ struct Mesh {
   std::string geometry;     // what it approximates, shared by its variants
   std::string description;  // this mesh, in one line
   std::vector<double> coords;  // x, y, z per node
+  std::vector<std::size_t> node_tags;  // the file's node numbers, if any
   std::vector<ElementBlock> blocks;
   std::vector<Skipped> skipped;
   std::optional<Exact> exact;
