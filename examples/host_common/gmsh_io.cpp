@@ -284,6 +284,11 @@ Mesh read_contained(const InputFile &file) {
     if (kind == 'E') {
       std::string message;
       p.get(message);
+      // Gmsh names the descriptor it was given; the user knows the path.
+      const std::string descriptor = "/proc/self/fd/" + std::to_string(file.fd());
+      for (std::size_t at = message.find(descriptor); at != std::string::npos;
+           at = message.find(descriptor, at + file.path().size()))
+        message.replace(at, descriptor.size(), file.path());
       throw InputError(malformed + message);
     }
     return unpack(p);
