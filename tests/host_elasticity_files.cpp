@@ -241,6 +241,13 @@ TEST(ElasticityFiles, MeshFiles) {
       EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
     EXPECT_EQ(run.output.find("/proc/self/fd"), std::string::npos) << c.args;
   }
+#if ZUNVEK_HAVE_PETSC
+  // The node no element uses is left out alike on two ranks.
+  const auto petsc = run_executable("mpirun", "--oversubscribe -n 2 '" ELASTICITY_PROGRAM "' --petsc '" + d + "/spare.msh'",
+                                    false, "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 timeout 120 ");
+  EXPECT_EQ(petsc.status, 0) << petsc.output;
+  EXPECT_NE(petsc.output.find("note: spare.msh: 1 node that no element uses is left out"), std::string::npos);
+#endif
 }
 #endif
 

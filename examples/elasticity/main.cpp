@@ -65,7 +65,7 @@ Outcome failure() {
 #if ZUNVEK_HAVE_PETSC
 // Ranks that wait longer than this for the others at the end of a run, or
 // in PETSc's finalisation, end with status 3 all the same.
-constexpr unsigned kEndSeconds = 60;
+constexpr unsigned kEndSeconds = 20;
 volatile std::sig_atomic_t end_status = 3;
 
 extern "C" void end_now(int) {

@@ -186,6 +186,9 @@ class PetscSystem final : public LinearSystem {
         count(a, b);
         if (a != b) count(b, a);
       }
+    // A node no element uses has no entries but its diagonal, set to 1
+    // with the supports' (it is left out alike).
+    for (PetscInt &d : diag) d = std::max<PetscInt>(d, 3);
     check(MatCreate(PETSC_COMM_WORLD, &a_), "MatCreate");
     const PetscInt local = static_cast<PetscInt>(3 * own);
     check(MatSetSizes(a_, local, local, PETSC_DETERMINE, PETSC_DETERMINE), "MatSetSizes");
@@ -235,6 +238,14 @@ class PetscSystem final : public LinearSystem {
       }
       inverted += kernel.inverted();
     }
+    // The diagonal of the nodes no element uses, for the supports' rows
+    // of the identity to replace.
+    for (std::size_t n = lo_; n < hi_; ++n)
+      if (!problem.used[n])
+        for (std::size_t c = 0; c < 3; ++c)
+          check(MatSetValue(a_, static_cast<PetscInt>(3 * n + c), static_cast<PetscInt>(3 * n + c), 0.0,
+                            ADD_VALUES),
+                "MatSetValue");
     check(MatAssemblyBegin(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyBegin");
     check(MatAssemblyEnd(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyEnd");
     // Every rank reports the elements of all ranks.
