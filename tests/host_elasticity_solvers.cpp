@@ -7,6 +7,7 @@
 #include <string>
 
 #include "linear_system.hpp"
+#include "program_run.hpp"
 #include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
 
@@ -48,6 +49,41 @@ TEST(ElasticitySolvers, EverySerialSolverRefusesASingularSystemAlike) {
       }
     }
   }
+}
+
+// Sanitizers reserve far more address space than any limit below.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZUNVEK_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZUNVEK_TEST_SANITIZED 1
+#endif
+#endif
+
+TEST(ElasticitySolvers, RunningOutOfMemoryIsNamedNeverAnAbort) {
+#ifdef ZUNVEK_TEST_SANITIZED
+  GTEST_SKIP() << "address-space limits do not apply under a sanitizer";
+#else
+  // Address-space limits from where the libraries no longer load to where
+  // the level fits: every run ends with a status (3 for memory that ran
+  // out), none with a signal or as a failed check, and some with the
+  // message.
+  int named = 0;
+  for (const char *solver : {"eigen", "cholmod"})
+    for (int megabytes = 240; megabytes <= 360; megabytes += 40) {
+      const auto run = host_testing::run_executable(
+          ELASTICITY_PROGRAM, std::string("--refine 3 --first-level 3 --type ebhe20 --solver ") + solver,
+          false, "ulimit -v " + std::to_string(megabytes * 1024) + "; ");
+      const std::string where = std::string(solver) + " " + std::to_string(megabytes) + " MB:\n" + run.output;
+      EXPECT_NE(run.status, -1) << where;
+      EXPECT_NE(run.status, 1) << where;
+      if (run.status == 3) {
+        EXPECT_NE(run.output.find("zunvek-elasticity: "), std::string::npos) << where;
+        named += run.output.find("zunvek-elasticity: out of memory") != std::string::npos ? 1 : 0;
+      }
+    }
+  EXPECT_GT(named, 0);
+#endif
 }
 
 }  // namespace

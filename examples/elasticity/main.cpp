@@ -4,7 +4,9 @@
 // exact field.
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <iostream>
@@ -81,6 +83,19 @@ void end_within(unsigned seconds, int status) {
   alarm(seconds);
 }
 #endif
+
+// A library that ends the process with exit() during the run (OpenMP's
+// runtime when it cannot start a thread, with status 1) ends it with
+// status 3 and a word of the host's instead.
+std::atomic<bool> returned{false};
+
+extern "C" void on_exit_by_library() {
+  if (returned.load()) return;
+  static const char text[] = "zunvek-elasticity: a library ended the run early (its message is above)\n";
+  if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+  }
+  _exit(3);
+}
 
 struct Run {
   const Options &options;
@@ -240,6 +255,7 @@ int exit_status(const Study &study) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::atexit(on_exit_by_library);
   Outcome outcome;
   bool root = true;
 #if ZUNVEK_HAVE_PETSC
@@ -250,6 +266,7 @@ int main(int argc, char **argv) {
     const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
       std::cout << usage();
+      returned = true;
       return 0;
     }
     if (options.version) {
@@ -321,5 +338,6 @@ int main(int argc, char **argv) {
   }
 #endif
   if (root && !outcome.message.empty()) std::cerr << kProgram << ": " << outcome.message << "\n";
+  returned = true;
   return outcome.status;
 }
