@@ -57,40 +57,8 @@ std::vector<std::string> hidden_entries(const std::string &directory) {
   return out;
 }
 
-// The embedded mesh of a type as a 2.2 file: node tags from 1001, element
-// tags from 101, each element line with the given tags (count first).
-std::string msh22(const Mesh &mesh, const std::string &tags) {
-  std::ostringstream f;
-  f.precision(17);
-  f << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n" << mesh.node_count() << "\n";
-  for (std::size_t n = 0; n < mesh.node_count(); ++n)
-    f << 1001 + n << " " << mesh.coords[3 * n] << " " << mesh.coords[3 * n + 1] << " "
-      << mesh.coords[3 * n + 2] << "\n";
-  std::size_t total = 0;
-  for (const ElementBlock &b : mesh.blocks) total += b.size();
-  f << "$EndNodes\n$Elements\n" << total << "\n";
-  std::size_t tag = 101;
-  for (const ElementBlock &b : mesh.blocks) {
-    const host_common::GmshOrder &order = *host_common::gmsh_order_of(b.type->name);
-    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
-    for (std::size_t e = 0; e < b.size(); ++e) {
-      std::vector<int> gmsh(n);
-      for (std::size_t j = 0; j < n; ++j)
-        gmsh[static_cast<std::size_t>(order.library_from_gmsh[j])] = b.nodes[e * n + j];
-      f << tag++ << " " << order.gmsh_type << " " << tags;
-      for (int node : gmsh) f << " " << 1001 + node;
-      f << "\n";
-    }
-  }
-  f << "$EndElements\n";
-  return f.str();
-}
-
 void write(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
 
-Mesh level1(const char *type) {
-  return sector(*host_common::find_element_type(type), 1, Cylinder{});
-}
 
 TEST(ElasticityFiles, OutputTargets) {
   {
@@ -140,6 +108,39 @@ TEST(ElasticityFiles, OutputTargets) {
 }
 
 #if ZUNVEK_HAVE_GMSH
+// The embedded mesh of a type as a 2.2 file: node tags from 1001, element
+// tags from 101, each element line with the given tags (count first).
+std::string msh22(const Mesh &mesh, const std::string &tags) {
+  std::ostringstream f;
+  f.precision(17);
+  f << "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n" << mesh.node_count() << "\n";
+  for (std::size_t n = 0; n < mesh.node_count(); ++n)
+    f << 1001 + n << " " << mesh.coords[3 * n] << " " << mesh.coords[3 * n + 1] << " "
+      << mesh.coords[3 * n + 2] << "\n";
+  std::size_t total = 0;
+  for (const ElementBlock &b : mesh.blocks) total += b.size();
+  f << "$EndNodes\n$Elements\n" << total << "\n";
+  std::size_t tag = 101;
+  for (const ElementBlock &b : mesh.blocks) {
+    const host_common::GmshOrder &order = *host_common::gmsh_order_of(b.type->name);
+    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+    for (std::size_t e = 0; e < b.size(); ++e) {
+      std::vector<int> gmsh(n);
+      for (std::size_t j = 0; j < n; ++j)
+        gmsh[static_cast<std::size_t>(order.library_from_gmsh[j])] = b.nodes[e * n + j];
+      f << tag++ << " " << order.gmsh_type << " " << tags;
+      for (int node : gmsh) f << " " << 1001 + node;
+      f << "\n";
+    }
+  }
+  f << "$EndElements\n";
+  return f.str();
+}
+
+Mesh level1(const char *type) {
+  return sector(*host_common::find_element_type(type), 1, Cylinder{});
+}
+
 TEST(ElasticityFiles, MeshFiles) {
   const std::string d = folder("meshes");
   // Same base name in two folders: the embedded hexahedra, and Gmsh's
