@@ -73,10 +73,14 @@ TEST(ElasticitySolvers, RunningOutOfMemoryIsNamedNeverAnAbort) {
     for (int megabytes = 240; megabytes <= 360; megabytes += 40) {
       const auto run = host_testing::run_executable(
           ELASTICITY_PROGRAM, std::string("--refine 3 --first-level 3 --type ebhe20 --solver ") + solver,
-          false, "ulimit -v " + std::to_string(megabytes * 1024) + "; ");
+          // OpenBLAS's thread pool retries its buffers' allocation
+          // without end under such a limit: one thread, and a bound.
+          false, "ulimit -v " + std::to_string(megabytes * 1024) +
+                     "; OPENBLAS_NUM_THREADS=1 timeout 120 ");
       const std::string where = std::string(solver) + " " + std::to_string(megabytes) + " MB:\n" + run.output;
       EXPECT_NE(run.status, -1) << where;
       EXPECT_NE(run.status, 1) << where;
+      EXPECT_NE(run.status, 124) << "did not end: " << where;
       if (run.status == 3) {
         EXPECT_NE(run.output.find("zunvek-elasticity: "), std::string::npos) << where;
         named += run.output.find("zunvek-elasticity: out of memory") != std::string::npos ? 1 : 0;

@@ -8,9 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <new>
 #include <iostream>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +61,10 @@ Outcome failure() {
     return {3, e.what()};
   } catch (const std::bad_alloc &) {
     return {3, "out of memory (an allocation failed; a smaller --refine needs less)"};
+  } catch (const std::exception &e) {
+    return {3, std::string("an unexpected failure: ") + e.what()};
+  } catch (...) {
+    return {3, "an unexpected failure"};
   }
 }
 
