@@ -260,6 +260,10 @@ int exit_status(const Study &study) {
 
 int main(int argc, char **argv) {
   std::atexit(on_exit_by_library);
+  // Main's locals end before the exit handlers only when main returns.
+  struct Returning {
+    ~Returning() { returned = true; }
+  } returning;
   Outcome outcome;
   bool root = true;
 #if ZUNVEK_HAVE_PETSC
@@ -270,7 +274,6 @@ int main(int argc, char **argv) {
     const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help) {
       std::cout << usage();
-      returned = true;
       return 0;
     }
     if (options.version) {
@@ -342,6 +345,5 @@ int main(int argc, char **argv) {
   }
 #endif
   if (root && !outcome.message.empty()) std::cerr << kProgram << ": " << outcome.message << "\n";
-  returned = true;
   return outcome.status;
 }
