@@ -24,7 +24,9 @@ void add_cases(Study &study, const char *type_name, Wrong wrong) {
   CaseResult closed{Load::closed, type, "embedded", {}, {}, {}};
   for (int level : {2, 3}) {
     const Problem p = make_problem(sector(*type, level, study.cylinder), study.cylinder, study.material);
-    std::unique_ptr<LinearSystem> system = serial_system(cholesky_names().front());
+    // Eigen where the build has it: no BLAS threads to wait for.
+    const std::vector<std::string> names = cholesky_names();
+    std::unique_ptr<LinearSystem> system = serial_system(names.back());
     system->assemble(p);
     system->prepare();
     const LevelLoads loads = level_loads(p);

@@ -86,9 +86,12 @@ TEST(ElasticityFiles, OutputTargets) {
   for (const char *signal : {"INT", "TERM"}) {
     // A run ended by a signal while its temporary exists leaves nothing.
     const std::string d = folder(std::string("signal-") + signal);
-    const std::string command = "'" ELASTICITY_PROGRAM "' --refine 4 --output '" + d +
-                                "/u.vtu' >/dev/null 2>&1 & p=$!; sleep 1; kill -" + signal +
-                                " $p; wait $p";
+    // Job control (set -m) keeps SIGINT as it is for the background run;
+    // the signal goes once its temporary exists (at most 60 s).
+    const std::string command = "bash -c \"set -m; '" ELASTICITY_PROGRAM "' --refine 4 --output '" + d +
+                                "/u.vtu' >/dev/null 2>&1 & p=\\$!; for i in \\$(seq 600); do "
+                                "ls -a '" + d + "' | grep -q '^[.]u[.]vtu[.]' && break; sleep 0.1; done; kill -" +
+                                signal + " \\$p; wait \\$p\"";
     EXPECT_NE(std::system(command.c_str()), 0) << signal;
     EXPECT_EQ(hidden_entries(d), std::vector<std::string>{}) << signal;
   }

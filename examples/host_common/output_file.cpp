@@ -64,7 +64,13 @@ int add_temporary(const std::string &path, int kind) {
     struct sigaction action {};
     action.sa_handler = remove_temporaries;
     sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+    // Not where the signal is ignored (a background job, nohup): it would
+    // not end the process.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction before {};
+      if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+      ::sigaction(s, &action, nullptr);
+    }
     return true;
   }();
   (void)installed;
