@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "linear_system.hpp"
+#include "memory_limit.hpp"
 #include "program_run.hpp"
 #include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
@@ -49,6 +52,24 @@ TEST(ElasticitySolvers, EverySerialSolverRefusesASingularSystemAlike) {
       }
     }
   }
+}
+
+TEST(ElasticitySolvers, MemoryLimitTakesTheControlGroupsFromTheProcessUp) {
+  // A control group tree of both versions: the tightest limit above the
+  // process's group counts, "max" is none.
+  const std::string root = std::string(ELASTICITY_SCRATCH) + "/cgroup";
+  ASSERT_EQ(std::system(("rm -rf '" + root + "' && mkdir -p '" + root + "/a/b' '" + root +
+                         "/memory/x'").c_str()), 0);
+  std::ofstream(root + "/a/memory.max") << "1000000\n";
+  std::ofstream(root + "/a/b/memory.max") << "max\n";
+  std::ofstream(root + "/memory/x/memory.limit_in_bytes") << "2000000\n";
+  const MemoryLimit v2 = memory_limit(root, "0::/a/b\n");
+  EXPECT_EQ(v2.bytes, 1e6);
+  EXPECT_EQ(v2.source, "the control group's memory.max");
+  const MemoryLimit v1 = memory_limit(root, "4:memory:/x\n1:cpu:/x\n");
+  EXPECT_EQ(v1.bytes, 2e6);
+  const MemoryLimit none = memory_limit(root, "0::/elsewhere\n");
+  EXPECT_GT(none.bytes, 2e6);  // the machine's, or the address-space limit
 }
 
 // Sanitizers reserve far more address space than any limit below.
