@@ -126,8 +126,9 @@ TEST(ElasticityProgram, BadMeshFilesGetStatus2) {
   {
     // A tetrahedron that is not in the sector.
     std::ofstream f(outside);
-    f << "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 4 1 4\n3 1 0 4\n1\n2\n3\n4\n"
-         "5 0 0\n6 0 0\n5 1 0\n5 0 1\n$EndNodes\n$Elements\n1 1 1 1\n3 1 4 1\n1 1 2 3 4\n$EndElements\n";
+    // Node tags 11 to 14: messages name the file's tags.
+    f << "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 4 11 14\n3 1 0 4\n11\n12\n13\n14\n"
+         "5 0 0\n6 0 0\n5 1 0\n5 0 1\n$EndNodes\n$Elements\n1 1 1 1\n3 1 4 1\n1 11 12 13 14\n$EndElements\n";
   }
   // The mesh file itself as the output: refused, the file untouched.
   const auto self = run_elasticity("'" + outside + "' --output '" + outside + "'");
@@ -138,7 +139,7 @@ TEST(ElasticityProgram, BadMeshFilesGetStatus2) {
   EXPECT_EQ(first, "$MeshFormat");
   for (const auto &[file, message] :
        {std::pair{scratch("no-such.msh"), std::string("cannot open mesh file")},
-        std::pair{outside, std::string("node 1 lies outside the cylinder sector")}}) {
+        std::pair{outside, std::string("outside.msh: node 11 lies outside the cylinder sector")}}) {
     const auto run = run_elasticity("'" + file + "'");
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find("zunvek-elasticity: " + message), std::string::npos) << run.output;

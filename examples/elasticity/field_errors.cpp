@@ -117,6 +117,7 @@ double radial_at_bore(const Problem &problem, const std::vector<double> &u) {
   double below = -inf, above = inf, u_below = 0.0, u_above = 0.0;
   const std::vector<double> &x = problem.mesh.coords;
   for (std::size_t n = 0; n < problem.mesh.node_count(); ++n) {
+    if (!problem.used.empty() && !problem.used[n]) continue;
     const double *xn = &x[3 * n];
     const double r = std::sqrt(xn[0] * xn[0] + xn[1] * xn[1]);
     if (std::fabs(r - c.inner) > tol || std::fabs(xn[0] - xn[1]) > tol) continue;

@@ -4,9 +4,13 @@
 // exact field.
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +39,68 @@ namespace {
 
 constexpr const char *kProgram = "zunvek-elasticity";
 
+#if !ZUNVEK_HAVE_PETSC
+// How the run ended: its exit status and the message that goes with it.
+struct Outcome {
+  int status = 0;
+  std::string message;
+};
+#endif
+
+// The status and message of the failure being handled.
+Outcome failure() {
+  try {
+    throw;
+  } catch (const InputError &e) {
+    return {2, e.what()};
+  } catch (const host_common::OutputError &e) {
+    return {2, e.what()};
+  } catch (const host_common::LibraryError &e) {
+    return {3, "a library routine reported an error: " + e.what};
+  } catch (const SolverError &e) {
+    return {3, e.what()};
+  } catch (const std::bad_alloc &) {
+    return {3, "out of memory (an allocation failed; a smaller --refine needs less)"};
+  } catch (const std::exception &e) {
+    return {3, std::string("an unexpected failure: ") + e.what()};
+  } catch (...) {
+    return {3, "an unexpected failure"};
+  }
+}
+
+#if ZUNVEK_HAVE_PETSC
+// Ranks that wait longer than this for the others at the end of a run, or
+// in PETSc's finalisation, end with status 3 all the same.
+constexpr unsigned kEndSeconds = 20;
+volatile std::sig_atomic_t end_status = 3;
+
+extern "C" void end_now(int) {
+  static const char text[] = "zunvek-elasticity: the ranks did not finish together; ending\n";
+  if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+  }
+  _exit(end_status == 0 ? 3 : end_status);
+}
+
+void end_within(unsigned seconds, int status) {
+  end_status = status;
+  std::signal(SIGALRM, end_now);
+  alarm(seconds);
+}
+#endif
+
+// A library that ends the process with exit() during the run (OpenMP's
+// runtime when it cannot start a thread, with status 1) ends it with
+// status 3 and a word of the host's instead.
+std::atomic<bool> returned{false};
+
+extern "C" void on_exit_by_library() {
+  if (returned.load()) return;
+  static const char text[] = "zunvek-elasticity: a library ended the run early (its message is above)\n";
+  if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+  }
+  _exit(3);
+}
+
 struct Run {
   const Options &options;
   Study study;
@@ -45,12 +111,15 @@ struct Run {
   std::vector<FieldSnapshot> finest;
   std::map<std::string, std::size_t> finest_of;  // index in finest, per case key
   bool root = true;
+#if ZUNVEK_HAVE_PETSC
+  const PetscSession *petsc = nullptr;
+#endif
   Run(const Options &o, bool root_rank)
       : options(o), progress(kProgram, root_rank && isatty(STDERR_FILENO)), root(root_rank) {}
 
   std::unique_ptr<LinearSystem> system() const {
 #if ZUNVEK_HAVE_PETSC
-    if (options.petsc) return petsc_system();
+    if (petsc) return petsc_system(*petsc);
 #endif
     return serial_system(study.solver);
   }
@@ -67,6 +136,11 @@ struct Run {
       cases[0] = &study.cases[study.cases.size() - 2];
       cases[1] = &study.cases.back();
     }
+    if (problem.unused_nodes > 0 && root)
+      std::cerr << kProgram << ": note: " << source << ": " << problem.unused_nodes
+                << (problem.unused_nodes == 1 ? " node that no element uses is"
+                                              : " nodes that no element uses are")
+                << " left out\n";
     const std::string key = source + "/" + type->name;
     progress.start_level(std::string(type->name) + " " + source +
                              (level > 0 ? " level " + std::to_string(level) : std::string()) +
@@ -147,9 +221,10 @@ void solve_embedded(Run &run, const Options &options) {
 void solve_gmsh_meshes(Run &run, const Options &options) {
   const Cylinder &cyl = run.study.cylinder;
   host_common::GmshSession gmsh;
-  for (const std::string &file : options.files) {
-    Mesh mesh = host_common::read_gmsh_file(file);
-    const std::string name = mesh.name;
+  const std::vector<std::string> names = host_common::input_names(options.files);
+  for (std::size_t f = 0; f < options.files.size(); ++f) {
+    Mesh mesh = host_common::read_gmsh_file(options.files[f]);
+    const std::string name = mesh.name = names[f];
     // Several solid types in one file are solved as one problem, listed
     // under its first type.
     run.solve(make_problem(std::move(mesh), cyl, options.material, 1e-6), 0, name);
@@ -184,8 +259,16 @@ int exit_status(const Study &study) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  int status = 0;
+  std::atexit(on_exit_by_library);
+  // Main's locals end before the exit handlers only when main returns.
+  struct Returning {
+    ~Returning() { returned = true; }
+  } returning;
+  Outcome outcome;
   bool root = true;
+#if ZUNVEK_HAVE_PETSC
+  std::optional<PetscSession> petsc;
+#endif
   try {
     // 1. Parse options.
     const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -206,7 +289,6 @@ int main(int argc, char **argv) {
 #if !ZUNVEK_HAVE_PETSC
     if (options.petsc) throw InputError("--petsc needs PETSc, and this build has none");
 #else
-    std::optional<PetscSession> petsc;
     if (options.petsc) {
       petsc.emplace(argv[0], options.petsc_args);
       root = petsc->rank() == 0;
@@ -224,6 +306,9 @@ int main(int argc, char **argv) {
 
     // 4. Solve the embedded meshes, level by level.
     Run run(options, root);
+#if ZUNVEK_HAVE_PETSC
+    if (petsc) run.petsc = &*petsc;
+#endif
     run.study.material = options.material;
     run.study.solver = options.petsc ? "petsc"
                        : options.solver.empty() ? cholesky_names().front()
@@ -243,19 +328,22 @@ int main(int argc, char **argv) {
     report(run, options, output.get());
 
     // 8. Exit status: 1 when a check fails.
-    status = exit_status(run.study);
-  } catch (const InputError &e) {
-    if (root) std::cerr << kProgram << ": " << e.what() << "\n";
-    status = 2;
-  } catch (const host_common::OutputError &e) {
-    if (root) std::cerr << kProgram << ": " << e.what() << "\n";
-    status = 2;
-  } catch (const host_common::LibraryError &e) {
-    std::cerr << kProgram << ": a library routine reported an error: " << e.what << "\n";
-    status = 3;
-  } catch (const SolverError &e) {
-    std::cerr << kProgram << ": " << e.what() << "\n";
-    status = 3;
+    outcome.status = exit_status(run.study);
+  } catch (...) {
+    outcome = failure();
   }
-  return status;
+
+  // 9. Every rank ends with the same status, and the first rank alone
+  // names the failure (that of the lowest rank that met the worst one). A
+  // rank that failed alone may find the others waiting in a collective
+  // call: that wait and PETSc's finalisation are bounded.
+#if ZUNVEK_HAVE_PETSC
+  if (petsc) {
+    if (outcome.status > 1) end_within(kEndSeconds, outcome.status);
+    outcome = petsc->agree(outcome);
+    end_within(kEndSeconds, outcome.status);
+  }
+#endif
+  if (root && !outcome.message.empty()) std::cerr << kProgram << ": " << outcome.message << "\n";
+  return outcome.status;
 }

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
-#include "input_error.hpp"
-#include "standard_options.hpp"
 #include "element_types.hpp"
+#include "input_error.hpp"
+#include "memory_limit.hpp"
+#include "standard_options.hpp"
 
 namespace elasticity {
 namespace {
@@ -19,6 +21,12 @@ double number(const std::string &option, const std::string &text) {
   if (text.empty() || *end != '\0' || !std::isfinite(v))
     throw InputError(option + " needs a finite number, not '" + text + "'");
   return v;
+}
+
+std::string gigabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, bytes < 1e10 ? "%.1f GB" : "%.0f GB", bytes / 1e9);
+  return text;
 }
 
 int integer(const std::string &option, const std::string &text) {
@@ -43,6 +51,7 @@ double estimated_bytes(int level) {
 
 Options parse_options(const std::vector<std::string> &args) {
   Options o;
+  std::string embedded_only;  // the first option given that only they take
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string &a = args[i];
     auto value = [&]() -> const std::string & {
@@ -56,12 +65,19 @@ Options parse_options(const std::vector<std::string> &args) {
                shared != host_common::StandardOption::none) {
       (shared == host_common::StandardOption::help ? o.help : o.version) = true;
     } else if (a == "--refine") {
+      if (embedded_only.empty()) embedded_only = a;
       o.refine = integer(a, value());
     } else if (a == "--first-level") {
+      if (embedded_only.empty()) embedded_only = a;
       o.first_level = integer(a, value());
     } else if (a == "--E") {
       o.material.E = number(a, value());
       if (!(o.material.E > 0.0)) throw InputError("--E must be positive");
+      // The displacements are about pressure / E and the errors sum their
+      // squares: beyond these bounds they overflow or vanish.
+      if (!(o.material.E >= kSmallestModulus && o.material.E <= kLargestModulus))
+        throw InputError("--E must lie between 1e-100 and 1e100: the displacements (about 1 / E) "
+                         "and their squares must stay within double precision");
     } else if (a == "--nu") {
       o.material.nu = number(a, value());
       if (!(o.material.nu > -1.0 && o.material.nu < 0.5))
@@ -77,6 +93,7 @@ Options parse_options(const std::vector<std::string> &args) {
       if (o.solver != "cholmod" && o.solver != "eigen")
         throw InputError("--solver is cholmod or eigen, not '" + o.solver + "'");
     } else if (a == "--type") {
+      if (embedded_only.empty()) embedded_only = a;
       const std::string &t = value();
       const host_common::ElementType *type = host_common::find_element_type(t);
       if (!type || type->dim != 3) throw InputError("--type needs a solid routine (ebhe8 ... ebpy13), not '" + t + "'");
@@ -90,6 +107,9 @@ Options parse_options(const std::vector<std::string> &args) {
       o.files.push_back(a);
     }
   }
+  if (!embedded_only.empty() && !o.embedded())
+    throw InputError(embedded_only +
+                     " applies to the embedded meshes, not to mesh files or --generate");
   if (o.first_level > o.refine)
     throw InputError("--first-level " + std::to_string(o.first_level) + " is beyond --refine " +
                      std::to_string(o.refine));
@@ -99,14 +119,11 @@ Options parse_options(const std::vector<std::string> &args) {
     if (o.refine > kMaxRefine)
       throw InputError("--refine " + std::to_string(o.refine) + " is beyond the largest level " +
                        std::to_string(kMaxRefine));
-    const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
-    const double page = static_cast<double>(sysconf(_SC_PAGE_SIZE));
-    const double memory = pages > 0 && page > 0 ? pages * page : 0.0;
-    if (memory > 0.0 && estimated_bytes(o.refine) > memory)
+    const MemoryLimit memory = memory_limit();
+    if (memory.bytes > 0.0 && estimated_bytes(o.refine) > memory.bytes)
       throw InputError("level " + std::to_string(o.refine) + " needs about " +
-                       std::to_string(static_cast<long long>(estimated_bytes(o.refine) / 1e9)) +
-                       " GB, more than this machine's " +
-                       std::to_string(static_cast<long long>(memory / 1e9)) + " GB");
+                       gigabytes(estimated_bytes(o.refine)) + ", more than " + memory.source + " " +
+                       gigabytes(memory.bytes));
   }
   return o;
 }
@@ -119,7 +136,7 @@ std::string usage() {
          "  --refine N        levels 1..N of the embedded meshes (default 3)\n"
          "  --first-level L   start at level L (default 1)\n"
          "  --type NAME       only this solid type (repeatable), e.g. ebhe20\n"
-         "  --E VALUE         Young's modulus, > 0 (default 1000)\n"
+         "  --E VALUE         Young's modulus, 1e-100 to 1e100 (default 1000)\n"
          "  --nu VALUE        Poisson's ratio, in (-1, 0.5) (default 0.3)\n"
          "  --solver NAME     serial sparse Cholesky: cholmod (default) or eigen\n"
          "  --petsc           solve with PETSc (CG, algebraic multigrid) on the MPI\n"
@@ -139,10 +156,16 @@ std::string usage() {
          "                    .vtu (ParaView; .msh and .pos need the build with Gmsh)\n"
 #endif
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
-         "  mesh.msh          a Gmsh mesh of the same sector\n" +
+         "  mesh.msh          a Gmsh mesh of the same sector; nodes that no solid\n"
+         "                    element uses are left out, with a note\n" +
          host_common::standard_usage(20) +
+         "--refine, --first-level and --type apply to the embedded meshes only and are\n"
+         "refused with mesh files or --generate.\n"
+         "A level whose estimated memory exceeds the machine's, the address-space limit\n"
+         "or the control group's limit is refused. A solve that leaves a residual (direct:\n"
+         "backward error above 1e-10; PETSc: above 1e-6 of the load's) is a failure.\n"
          "Exit status: 0 checks hold, 1 a check fails, 2 bad input, 3 a library or\n"
-         "solver failure.\n";
+         "solver failure, or out of memory.\n";
 }
 
 }  // namespace elasticity

@@ -14,6 +14,9 @@ using host_common::InputError;
 
 // Levels whose estimated memory exceeds the machine's are refused.
 constexpr int kMaxRefine = 7;
+// Young's moduli whose displacements (about 1 / E under the unit pressure)
+// and their squares stay within double precision.
+constexpr double kSmallestModulus = 1e-100, kLargestModulus = 1e100;
 
 struct Options {
   int refine = 3;  // levels first_level .. refine of the embedded meshes

@@ -3,6 +3,8 @@
 #include <petscksp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "block_arrays.hpp"
 #include "element_stiffness.hpp"
@@ -13,12 +15,31 @@
 namespace elasticity {
 namespace {
 
-void check(PetscErrorCode code, const char *what) {
-  if (code != 0) throw SolverError(std::string("PETSc failed in ") + what);
+// A solve must have reduced the true residual |b - A x| to this fraction of
+// |b|, whatever tolerance it stopped on (an absolute one can stop it at
+// x = 0 before any iteration).
+constexpr double kLargestResidualReduction = 1e-6;
+
+std::string sci(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2e", v);
+  return text;
+}
+
+// The host's own handler on every rank: PETSc's message kept for the
+// host's, nothing printed. (PETSc's default prints on the first rank only
+// and ends the others after 10 s with status 0.)
+PetscErrorCode keep_message(MPI_Comm, int, const char *function, const char *, PetscErrorCode code,
+                            PetscErrorType type, const char *message, void *context) {
+  auto *kept = static_cast<std::string *>(context);
+  if (type == PETSC_ERROR_INITIAL)
+    *kept = std::string(function ? function : "PETSc") + ": " + (message ? message : "an error");
+  return code;
 }
 
 class PetscSystem final : public LinearSystem {
  public:
+  explicit PetscSystem(const PetscSession &session) : session_(session) {}
   ~PetscSystem() override {
     if (ksp_) KSPDestroy(&ksp_);
     if (a_) MatDestroy(&a_);
@@ -99,11 +120,24 @@ class PetscSystem final : public LinearSystem {
     check(KSPGetConvergedReason(ksp_, &reason), "KSPGetConvergedReason");
     PetscInt iterations = 0;
     check(KSPGetIterationNumber(ksp_, &iterations), "KSPGetIterationNumber");
-    if (reason < 0) {
+    // The true residual, whatever norm the solver watched (collective:
+    // every rank decides alike).
+    Vec r;
+    check(VecDuplicate(b, &r), "VecDuplicate");
+    check(MatMult(a_, x, r), "MatMult");
+    check(VecAYPX(r, -1.0, b), "VecAYPX");
+    PetscReal residual = 0.0, load = 0.0;
+    check(VecNorm(r, NORM_2, &residual), "VecNorm");
+    check(VecNorm(b, NORM_2, &load), "VecNorm");
+    VecDestroy(&r);
+    const double reduction = load > 0.0 ? residual / load : residual > 0.0 ? INFINITY : 0.0;
+    if (reason < 0 || !(reduction <= kLargestResidualReduction)) {
       VecDestroy(&b);
       VecDestroy(&x);
       throw SolverError("PETSc's solver did not converge (reason " + std::to_string(reason) +
-                        " after " + std::to_string(iterations) + " iterations)");
+                        " after " + std::to_string(iterations) +
+                        " iterations): the residual fell to " + sci(reduction) +
+                        " of the load's, not below " + sci(kLargestResidualReduction));
     }
     // Every rank gets the whole solution for the errors.
     VecScatter all;
@@ -152,6 +186,9 @@ class PetscSystem final : public LinearSystem {
         count(a, b);
         if (a != b) count(b, a);
       }
+    // A node no element uses has no entries but its diagonal, set to 1
+    // with the supports' (it is left out alike).
+    for (PetscInt &d : diag) d = std::max<PetscInt>(d, 3);
     check(MatCreate(PETSC_COMM_WORLD, &a_), "MatCreate");
     const PetscInt local = static_cast<PetscInt>(3 * own);
     check(MatSetSizes(a_, local, local, PETSC_DETERMINE, PETSC_DETERMINE), "MatSetSizes");
@@ -201,6 +238,14 @@ class PetscSystem final : public LinearSystem {
       }
       inverted += kernel.inverted();
     }
+    // The diagonal of the nodes no element uses, for the supports' rows
+    // of the identity to replace.
+    for (std::size_t n = lo_; n < hi_; ++n)
+      if (!problem.used[n])
+        for (std::size_t c = 0; c < 3; ++c)
+          check(MatSetValue(a_, static_cast<PetscInt>(3 * n + c), static_cast<PetscInt>(3 * n + c), 0.0,
+                            ADD_VALUES),
+                "MatSetValue");
     check(MatAssemblyBegin(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyBegin");
     check(MatAssemblyEnd(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyEnd");
     // Every rank reports the elements of all ranks.
@@ -209,6 +254,13 @@ class PetscSystem final : public LinearSystem {
     inverted = all;
   }
 
+  void check(PetscErrorCode code, const char *what) const {
+    if (code != 0)
+      throw SolverError(std::string("PETSc failed in ") + what +
+                        (session_.last_error().empty() ? "" : " (" + session_.last_error() + ")"));
+  }
+
+  const PetscSession &session_;
   Mat a_ = nullptr;
   KSP ksp_ = nullptr;
   int rank_ = 0, size_ = 1;
@@ -227,6 +279,7 @@ PetscSession::PetscSession(const std::string &program, const std::vector<std::st
   char **argv = argv_.data();
   if (PetscInitialize(&argc, &argv, nullptr, nullptr) != 0)
     throw SolverError("PETSc could not be initialised");
+  PetscPushErrorHandler(keep_message, &error_);
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank_);
   MPI_Comm_size(PETSC_COMM_WORLD, &size_);
   // PETSc's BLAS calls reach the serial solver's OpenBLAS too: one thread
@@ -242,6 +295,23 @@ bool PetscSession::every_rank(bool mine) const {
   return all != 0;
 }
 
-std::unique_ptr<LinearSystem> petsc_system() { return std::make_unique<PetscSystem>(); }
+Outcome PetscSession::agree(const Outcome &mine) const {
+  // The highest status, from the lowest rank that has it, with its message.
+  struct {
+    int status, rank;
+  } in{mine.status, rank_}, out{0, 0};
+  MPI_Allreduce(&in, &out, 1, MPI_2INT, MPI_MAXLOC, PETSC_COMM_WORLD);
+  Outcome agreed{out.status, rank_ == out.rank ? mine.message : std::string()};
+  if (out.status == 0) return agreed;
+  unsigned long length = agreed.message.size();
+  MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG, out.rank, PETSC_COMM_WORLD);
+  agreed.message.resize(length);
+  MPI_Bcast(agreed.message.data(), static_cast<int>(length), MPI_CHAR, out.rank, PETSC_COMM_WORLD);
+  return agreed;
+}
+
+std::unique_ptr<LinearSystem> petsc_system(const PetscSession &session) {
+  return std::make_unique<PetscSystem>(session);
+}
 
 }  // namespace elasticity

@@ -13,6 +13,13 @@
 
 namespace elasticity {
 
+// How a run ended on one rank: its exit status and the message that goes
+// with it (none for 0 and 1).
+struct Outcome {
+  int status = 0;
+  std::string message;
+};
+
 // PETSc (and MPI) initialised with the given options for the object's
 // lifetime; one per process.
 class PetscSession {
@@ -26,8 +33,16 @@ class PetscSession {
   // True on every rank when `mine` is true on every rank (collective): a
   // failure one rank meets before the collective work stops them all.
   bool every_rank(bool mine) const;
+  // Collective, once at the end of a run on every rank whatever happened:
+  // the highest status of all ranks and the message of the lowest rank
+  // that has it, on every rank.
+  Outcome agree(const Outcome &mine) const;
+  // PETSc's message of the latest error, kept by the host's own error
+  // handler (installed on every rank, printing nothing).
+  const std::string &last_error() const { return error_; }
 
  private:
+  std::string error_;
   std::vector<std::string> args_;
   std::vector<char *> argv_;
   int rank_ = 0, size_ = 1;
@@ -35,6 +50,6 @@ class PetscSession {
 
 // Defaults CG, GAMG and a relative tolerance of 1e-10; PETSc's options
 // (-ksp_type, -pc_type, -ksp_rtol, -ksp_monitor, ...) override them.
-std::unique_ptr<LinearSystem> petsc_system();
+std::unique_ptr<LinearSystem> petsc_system(const PetscSession &session);
 
 }  // namespace elasticity

@@ -5,6 +5,7 @@
 
 #include "generators.hpp"
 #include "input_error.hpp"
+#include "orientation.hpp"
 
 namespace elasticity {
 
@@ -35,18 +36,30 @@ Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &materi
   mesh.blocks = std::move(solids);
   if (mesh.blocks.empty()) throw InputError("the mesh holds no solid elements");
   p.mesh = std::move(mesh);
+  refuse_inverted_elements(p.mesh);
 
   const double tol = tolerance * cylinder.outer;
   const std::size_t nodes = p.mesh.node_count();
   const std::vector<double> &x = p.mesh.coords;
+  // Nodes that no solid element uses (a file's nodes of points, lines or
+  // surfaces alone) are left out: no equations, not checked for position.
+  p.used.assign(nodes, 0);
+  for (const ElementBlock &b : p.mesh.blocks)
+    for (int n : b.nodes) p.used[static_cast<std::size_t>(n)] = 1;
   std::vector<char> on_bore(nodes, 0), on_top(nodes, 0);
   p.fixed.assign(3 * nodes, 0);
   for (std::size_t n = 0; n < nodes; ++n) {
+    if (!p.used[n]) {
+      ++p.unused_nodes;
+      for (std::size_t c = 0; c < 3; ++c) p.fixed[3 * n + c] = 1;
+      continue;
+    }
     const double *xn = &x[3 * n];
     const double r = std::sqrt(xn[0] * xn[0] + xn[1] * xn[1]);
     if (!(r >= cylinder.inner - tol && r <= cylinder.outer + tol && xn[0] >= -tol &&
           xn[1] >= -tol && xn[2] >= -tol && xn[2] <= cylinder.height + tol))
-      throw InputError("node " + std::to_string(n + 1) +
+      throw InputError(p.mesh.name + ": node " +
+                       std::to_string(p.mesh.node_tags.empty() ? n + 1 : p.mesh.node_tags[n]) +
                        " lies outside the cylinder sector (radii " +
                        std::to_string(cylinder.inner) + " to " + std::to_string(cylinder.outer) +
                        ", x, y >= 0, height " + std::to_string(cylinder.height) + ")");

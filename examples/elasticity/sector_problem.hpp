@@ -29,6 +29,9 @@ struct Problem {
   Cylinder cylinder;
   Material material;
   std::vector<char> fixed;       // per dof (3 per node): 1 on a symmetry plane
+                                 // or at a node no element uses
+  std::vector<char> used;        // per node: 1 when an element uses it
+  std::size_t unused_nodes = 0;  // left out of the system
   std::vector<int> equation;     // per dof: its equation, -1 when fixed
   int equations = 0;
   std::vector<FaceGroup> bore;   // faces on r = a

@@ -46,17 +46,15 @@ void leave_out_supports(LinearSystem &system, const OnPhase &progress) {
   system.prepare();
 }
 
-// Both loads' parts: the pressure on the bore and the end cap.
-struct LevelLoads {
-  std::vector<double> bore;
-  EndCap cap;
-};
+}  // namespace
 
 LevelLoads level_loads(const Problem &problem) {
   const Cylinder &cyl = problem.cylinder;
   std::vector<double> bore = pressure_load(problem, problem.bore, cyl.pressure);
   return {std::move(bore), end_cap(problem, cyl.cap_force())};
 }
+
+namespace {
 
 // The displacements under one load: the bore's pressure, and with closed
 // ends the end cap's forces too.
@@ -69,7 +67,8 @@ Solution solve_load(const Problem &problem, LinearSystem &system, const LevelLoa
   return system.solve(problem, f);
 }
 
-// The level's errors against the exact field, with its size and timings.
+}  // namespace
+
 LevelResult level_errors(const Problem &problem, int level, const LinearSystem &system, const Solution &s,
                          const LevelLoads &loads, Load load) {
   const Cylinder &cyl = problem.cylinder;
@@ -94,8 +93,6 @@ LevelResult level_errors(const Problem &problem, int level, const LinearSystem &
   }
   return r;
 }
-
-}  // namespace
 
 std::pair<double, double> expected_orders(const ElementType &type) {
   return type.order == 1 ? std::pair{2.0, 1.0} : std::pair{3.0, 2.0};
@@ -132,11 +129,22 @@ void add_orders(Study &study) {
 }
 
 void add_checks(Study &study) {
+  // Every check of the displacements holds only where the level's errors
+  // are finite and below kLargestError of the exact field's norms: a zero
+  // or doubled field has errors of 1 and more, which relative comparisons
+  // alone (an error at most another) would let pass.
+  const auto bounded = [](double error) { return error >= 0.0 && error <= kLargestError; };
+  const std::string bound = sci(kLargestError);
   for (const CaseResult &c : study.cases) {
     if (c.levels.empty()) continue;
     const std::string name = std::string(c.type->name) + " (" + load_name(c.load) + ", " + c.source + ")";
     const auto [p2, pe] = expected_orders(*c.type);
     const LevelResult &last = c.levels.back();
+    const bool small = bounded(last.l2_error) && bounded(last.energy_error);
+    study.checks.push_back({name + ": errors L2 " + sci(last.l2_error) + " and energy " +
+                                sci(last.energy_error) + " finite and at most " + bound +
+                                " of the exact field's norms",
+                            small});
     // Orders are checked on the embedded meshes from levels 2 and 3 on:
     // level 1 has a single cell through the height and is not yet in the
     // asymptotic range. Within a quarter of an order below the expected
@@ -144,21 +152,25 @@ void add_checks(Study &study) {
     const bool asymptotic = c.source == "embedded" && c.levels.size() >= 2 &&
                             c.levels[c.levels.size() - 2].level >= 2;
     if (!is_pyramid(*c.type) && asymptotic && c.l2_order && c.energy_order) {
-      study.checks.push_back({name + ": L2 error falls at order " + fixed(*c.l2_order, 2) +
-                                  " (expected " + fixed(p2, 0) + ")",
-                              *c.l2_order >= p2 - 0.25});
-      study.checks.push_back({name + ": energy error falls at order " + fixed(*c.energy_order, 2) +
-                                  " (expected " + fixed(pe, 0) + ")",
-                              *c.energy_order >= pe - 0.25});
+      const LevelResult &before = c.levels[c.levels.size() - 2];
+      const bool both = small && bounded(before.l2_error) && bounded(before.energy_error);
+      study.checks.push_back({name + ": L2 error " + sci(last.l2_error) + " falls at order " +
+                                  fixed(*c.l2_order, 2) + " (expected " + fixed(p2, 0) + ")",
+                              both && *c.l2_order >= p2 - 0.25});
+      study.checks.push_back({name + ": energy error " + sci(last.energy_error) +
+                                  " falls at order " + fixed(*c.energy_order, 2) + " (expected " +
+                                  fixed(pe, 0) + ")",
+                              both && *c.energy_order >= pe - 0.25});
     }
-    if (!is_pyramid(*c.type) && std::isfinite(last.u_inner)) {
+    if (!is_pyramid(*c.type) && std::isfinite(last.u_inner_exact) && last.u_inner_exact != 0.0) {
       // A nodal value converges at least as fast as the energy norm: its
       // error stays below the energy error of the level.
       const double err = std::fabs(last.u_inner - last.u_inner_exact) / std::fabs(last.u_inner_exact);
       study.checks.push_back({name + ": bore displacement " + sci(last.u_inner) + " against " +
                                   sci(last.u_inner_exact) + " (relative error " + sci(err) +
-                                  ", at most the energy error " + sci(last.energy_error) + ")",
-                              err <= last.energy_error});
+                                  ", at most the energy error " + sci(last.energy_error) +
+                                  ", itself at most " + bound + ")",
+                              small && err <= last.energy_error});
     }
     if (c.load == Load::closed && last.reference_uz) {
       const double err = std::fabs(*last.reference_uz - *last.reference_uz_exact) /
@@ -166,8 +178,10 @@ void add_checks(Study &study) {
       if (!is_pyramid(*c.type))
         study.checks.push_back({name + ": end cap's reference point moves " + sci(*last.reference_uz) +
                                     " against " + sci(*last.reference_uz_exact) + " (relative error " +
-                                    sci(err) + ", at most the energy error)",
-                                err <= last.energy_error});
+                                    sci(err) + ", at most the energy error, itself at most " + bound +
+                                    ")",
+                                small && err <= last.energy_error});
+      // A check of the load, not of the displacements.
       study.checks.push_back({name + ": coupling forces equal the consistent load of a uniform "
                                      "traction (largest difference " + sci(*last.coupling_difference) + ")",
                               *last.coupling_difference <= 1e-12});

@@ -10,6 +10,7 @@
 
 #include "lame.hpp"
 #include "linear_system.hpp"
+#include "loads.hpp"
 #include "sector_problem.hpp"
 
 namespace elasticity {
@@ -52,6 +53,24 @@ struct Study {
   std::vector<Check> checks;
 };
 
+// The largest error (L2 and energy, relative to the exact field's norms) a
+// level may have on any mesh: the coarsest embedded level has 0.34 (ebwe6
+// at level 1), a zero field 1 and a doubled one about 1.
+constexpr double kLargestError = 0.5;
+
+// Both loads' parts of a level: the pressure on the bore and the end cap.
+struct LevelLoads {
+  std::vector<double> bore;
+  EndCap cap;
+};
+LevelLoads level_loads(const Problem &problem);
+
+// What the checks judge of displacements s.u under one load: the errors
+// against the exact field, the bore's and the reference point's motion,
+// with the level's size and timings.
+LevelResult level_errors(const Problem &problem, int level, const LinearSystem &system,
+                         const Solution &s, const LevelLoads &loads, Load load);
+
 // One problem solved for both loads; appends the level to the two cases
 // and returns the displacements (open, closed). progress(name) is called
 // before each phase, and with an empty name at the end.
@@ -60,9 +79,11 @@ std::array<std::vector<double>, 2> solve_level(const Problem &problem, int level
 
 // Orders between the last two levels of every case with two or more.
 void add_orders(Study &study);
-// The host's checks: the expected orders for every type but the pyramids,
-// the bore displacement within what the order gives, the end cap's
-// reference point, the coupling equal to the consistent load.
+// The host's checks: per case the errors finite and at most kLargestError;
+// the expected orders for every type but the pyramids, the bore
+// displacement within what the order gives, the end cap's reference point
+// (each holding only with errors so bounded), and the coupling equal to
+// the consistent load.
 void add_checks(Study &study);
 
 // The expected orders (L2, energy) of a type.

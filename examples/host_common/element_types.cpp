@@ -162,4 +162,13 @@ std::vector<double> linear_functions(const ElementType &type,
   return values;
 }
 
+std::vector<double> derivatives_at(const ElementType &type, const std::array<double, 3> &xi) {
+  std::array<double, 3> at = xi;
+  double wgt = 0.0;
+  std::vector<double> values(static_cast<std::size_t>(type.dim * type.nodes), 0.0);
+  call(type.name, type.routine, EBOPT_DERIV, 0, type.nodes, type.dim, 0, at.data(), &wgt,
+       values.data());
+  return values;
+}
+
 }  // namespace host_common

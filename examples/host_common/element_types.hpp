@@ -75,5 +75,8 @@ std::vector<PointData> rule_points(const ElementType &type, int iface = 0);
 // Values of the linear sibling's functions at natural point xi (corners).
 std::vector<double> linear_functions(const ElementType &type,
                                      const std::array<double, 3> &xi);
+// Natural derivatives (ldres 3 for solids, 2 for surfaces) of the type's
+// functions at natural point xi.
+std::vector<double> derivatives_at(const ElementType &type, const std::array<double, 3> &xi);
 
 }  // namespace host_common

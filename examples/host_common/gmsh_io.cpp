@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -256,6 +257,10 @@ std::string read_in_this_process(const InputFile &file) {
     const Mesh mesh = mesh_from_model();
     p.put('M');
     pack(p, mesh);
+  } catch (const std::bad_alloc &) {
+    // Not the file's fault: the host reports it as its own.
+    p = Packet();
+    p.put('O');
   } catch (const std::exception &e) {
     p = Packet();
     p.put('E');
@@ -275,9 +280,15 @@ Mesh read_contained(const InputFile &file) {
   try {
     char kind = 0;
     p.get(kind);
+    if (kind == 'O') throw std::bad_alloc();
     if (kind == 'E') {
       std::string message;
       p.get(message);
+      // Gmsh names the descriptor it was given; the user knows the path.
+      const std::string descriptor = "/proc/self/fd/" + std::to_string(file.fd());
+      for (std::size_t at = message.find(descriptor); at != std::string::npos;
+           at = message.find(descriptor, at + file.path().size()))
+        message.replace(at, descriptor.size(), file.path());
       throw InputError(malformed + message);
     }
     return unpack(p);

@@ -17,6 +17,20 @@ std::optional<FileIdentity> file_identity(const std::string &path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
+std::vector<std::string> input_names(const std::vector<std::string> &paths) {
+  auto base = [](const std::string &path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  };
+  std::vector<std::string> out;
+  for (const std::string &path : paths) {
+    std::size_t same = 0;
+    for (const std::string &other : paths) same += base(other) == base(path) ? 1 : 0;
+    out.push_back(same > 1 ? path : base(path));
+  }
+  return out;
+}
+
 std::string file_kind(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a FIFO";

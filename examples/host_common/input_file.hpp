@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host_common {
 
@@ -21,6 +22,11 @@ struct FileIdentity {
 // The identity of whatever `path` names now (links followed); none if it
 // does not exist.
 std::optional<FileIdentity> file_identity(const std::string &path);
+
+// Names of input files for reports: each file's base name, or the path as
+// given where two files share a base name (their results must not be
+// merged into one case).
+std::vector<std::string> input_names(const std::vector<std::string> &paths);
 
 // What a file that is not regular is, for messages: "a directory", ...
 std::string file_kind(mode_t mode);

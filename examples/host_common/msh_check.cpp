@@ -23,7 +23,10 @@ constexpr std::int64_t kMaxTag = INT_MAX;
 constexpr std::size_t kMaxLine = 250;
 constexpr std::size_t kMaxToken = 64;
 constexpr std::int64_t kMaxTimeStep = 100000;  // Gmsh allocates every step up to it
-constexpr std::int64_t kMaxTagLines = 100;     // string, real or integer tags of a data section
+constexpr std::int64_t kMaxTagLines = 100;
+// Tags of a 2.2 element line: Gmsh reads any number; this bounds a
+// count that could not be a mesh's.
+constexpr std::int64_t kMaxElementTags = 1000;     // string, real or integer tags of a data section
 
 bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -201,8 +204,10 @@ class Scanner {
     char *end = nullptr;
     (void)std::strtod(t.c_str(), &end);
     // Out of range is left to the finiteness check after the read, which
-    // names the node; anything but a number stops here.
-    if (end != t.c_str() + t.size()) fail(std::string(what) + " " + shown(t) + " is not a number");
+    // names the node; anything but a number stops here, and so does a NaN
+    // with a payload, "nan(...)", which Gmsh's reader does not take whole.
+    if (end != t.c_str() + t.size() || t.find('(') != std::string::npos)
+      fail(std::string(what) + " " + shown(t) + " is not a number");
   }
 
  private:
@@ -558,15 +563,29 @@ class Checker {
     for (std::int64_t i = 0; i < n; ++i) {
       const std::int64_t t = in_.tag("element tag");
       const GmshElementShape shape = element_type(in_.integer("element type", INT_MIN, INT_MAX));
-      // Gmsh reads a third tag and beyond as partitions.
-      const std::int64_t tags = in_.integer("the number of element tags", 0, 2);
-      for (std::int64_t k = 0; k < tags; ++k)
-        in_.integer(k == 0 ? "physical tag" : "elementary tag", 0, kMaxTag);
+      element_tags(in_.integer("the number of element tags", 0, kMaxElementTags),
+                   [&](const char *what, std::int64_t lo, std::int64_t hi) {
+                     return in_.integer(what, lo, hi);
+                   });
       elements_.emplace_back(static_cast<std::uint32_t>(t), shape.nodes);
       for (int j = 0; j < shape.nodes; ++j) node_reference();
     }
     seal_elements();
     in_.expect_end("Elements");
+  }
+
+  // The tags of a 2.2 element line as Gmsh reads them, any number of them:
+  // physical, elementary, the number of partitions, then the partitions
+  // (negative for a ghost's); a count of partitions that is not the number
+  // of tags left is read as Gmsh does, by position.
+  template <typename Read>
+  void element_tags(std::int64_t tags, Read read) {
+    for (std::int64_t k = 0; k < tags; ++k) {
+      if (k == 0) read("physical tag", 0, kMaxTag);
+      else if (k == 1) read("elementary tag", 0, kMaxTag);
+      else if (k == 2) read("the number of partitions", 0, kMaxTag);
+      else read("partition tag", -kMaxTag, kMaxTag);
+    }
   }
 
   // Node or element data, as Gmsh reads it into a view: the tags line by
@@ -779,15 +798,16 @@ class Checker {
     for (std::int64_t done = 0; done < total;) {
       const GmshElementShape shape = element_type(int_value("element type", INT_MIN, INT_MAX));
       const std::int64_t n = int_value("the number of elements that follow", 1, total - done);
-      const std::int64_t tags = int_value("the number of element tags", 0, 2);
+      const std::int64_t tags = int_value("the number of element tags", 0, kMaxElementTags);
       if (static_cast<std::uint64_t>(n) >
           in_.remaining() / (4 * (1 + static_cast<std::uint64_t>(tags + shape.nodes))))
         in_.fail("the number of elements that follow " + std::to_string(n) + " is more than the " +
                  std::to_string(in_.remaining()) + " bytes left in the file can hold");
       for (std::int64_t i = 0; i < n; ++i) {
         const std::int64_t t = int_value("element tag", 1, kMaxTag);
-        for (std::int64_t k = 0; k < tags; ++k)
-          int_value(k == 0 ? "physical tag" : "elementary tag", 0, kMaxTag);
+        element_tags(tags, [&](const char *what, std::int64_t lo, std::int64_t hi) {
+          return int_value(what, lo, hi);
+        });
         elements_.emplace_back(static_cast<std::uint32_t>(t), shape.nodes);
         for (int j = 0; j < shape.nodes; ++j) binary_node_reference<std::int32_t>();
       }

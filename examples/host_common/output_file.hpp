@@ -2,9 +2,16 @@
 // name and renamed onto it only once every byte is written and the file is
 // closed, so that the target is never left half-written and every failure
 // (a full disk, a file size limit, a directory that cannot be written) is
-// reported. A target that is one of the inputs, under whatever name, or
-// that exists but is not a regular file is refused before anything is
-// written.
+// reported. A target that is one of the inputs, under whatever name, that
+// exists but is not a regular file, or that is read-only is refused before
+// anything is written. A target that is a symbolic link is written through:
+// the file it names is replaced, the link kept.
+//
+// The temporaries are ".<name>.<pid>.XXXXXX" (a file) and
+// ".<name>.<pid>.pipe.XXXXXX" (a directory holding a pipe) beside the
+// file written, <pid> the writing process's. SIGINT, SIGTERM and SIGHUP
+// remove them before the process ends; after SIGKILL they stay, and the
+// next output to the same name removes those whose process is gone.
 #pragma once
 
 #include <functional>
@@ -25,7 +32,7 @@ struct OutputError : std::runtime_error {
 
 class OutputFile {
  public:
-  // Creates the temporary file ".<name>.XXXXXX" in the target's directory.
+  // Creates the temporary file in the directory of the file written.
   // Throws OutputError.
   OutputFile(std::string target, const std::vector<FileIdentity> &inputs = {});
   // Removes the temporary file unless committed.
@@ -40,12 +47,16 @@ class OutputFile {
   void commit();
 
   const std::string &target() const { return target_; }
+  // The file replaced: the target through its symbolic links.
+  const std::string &written() const { return written_; }
 
  private:
   [[noreturn]] void fail(const std::string &reason) const;
 
-  std::string target_;
+  std::string target_;  // as given, for messages
+  std::string written_; // the target, through its symbolic links
   std::string temporary_;
+  int slot_ = -1;       // of the temporary among those removed on a signal
   int fd_ = -1;
   bool committed_ = false;
 };

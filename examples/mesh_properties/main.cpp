@@ -2,6 +2,7 @@
 // the element library and checks them against the exact geometry.
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,12 @@ void measure_embedded(Report &report, const Options &options) {
 // The mesh files and Gmsh's own meshes, then the quality view.
 void measure_gmsh_meshes(Report &report, const Options &options, OutputFile *quality) {
   GmshSession gmsh;
-  for (const std::string &file : options.files) add(report, read_gmsh_file(file), 0);
+  const std::vector<std::string> names = input_names(options.files);
+  for (std::size_t f = 0; f < options.files.size(); ++f) {
+    Mesh mesh = read_gmsh_file(options.files[f]);
+    mesh.name = names[f];
+    add(report, std::move(mesh), 0);
+  }
   if (options.generate)
     for (Mesh &mesh : generate_gmsh_meshes()) add(report, std::move(mesh), 0);
   if (options.quality) {
@@ -133,6 +139,9 @@ int main(int argc, char **argv) {
   } catch (const OutputError &e) {
     std::cerr << kProgram << ": " << e.what() << "\n";
     return 2;
+  } catch (const std::bad_alloc &) {
+    std::cerr << kProgram << ": out of memory (an allocation failed)\n";
+    return 3;
   } catch (const LibraryError &e) {
     std::cerr << kProgram << ": a library routine reported an error: " << e.what << "\n";
     return 3;

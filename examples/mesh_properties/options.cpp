@@ -22,13 +22,16 @@ std::string usage() {
          "  --quality FILE  per-element minimum determinant and flag as a Gmsh view\n" +
          host_common::standard_usage(18) +
          "\n"
-         "FILE, --generate and --quality need the build with Gmsh.\n"
+         "FILE, --generate and --quality need the build with Gmsh; --refine applies\n"
+         "to the embedded meshes only and is refused with them.\n"
          "Exit status: 0 all checks hold, 1 a check failed, 2 bad input or an output\n"
-         "that cannot be written, 3 a library routine reported an error.\n";
+         "that cannot be written, 3 a library routine reported an error or memory ran\n"
+         "out.\n";
 }
 
 Options parse_options(const std::vector<std::string> &args) {
   Options o;
+  bool refine_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string &a = args[i];
     auto value = [&]() -> std::string {
@@ -57,12 +60,15 @@ Options parse_options(const std::vector<std::string> &args) {
         throw InputError("--refine takes a whole number from 1 to " + std::to_string(kMaxRefine) +
                          ", not '" + v + "'");
       o.refine = n;
+      refine_given = true;
     } else if (a.size() > 1 && a[0] == '-') {
       throw InputError("unknown option '" + a + "' (see --help)");
     } else {
       o.files.push_back(a);
     }
   }
+  if (refine_given && !o.embedded())
+    throw InputError("--refine applies to the embedded meshes, not to mesh files or --generate");
   return o;
 }
 
