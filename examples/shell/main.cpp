@@ -174,6 +174,8 @@ int main(int argc, char **argv) {
         print_nonlinear_json(std::cout, nl);
       else
         print_nonlinear_table(std::cout, nl);
+      for (const std::string &f : nl.failures) std::fprintf(stderr, "%s: %s\n", kProgram, f.c_str());
+      if (!nl.failures.empty()) return 3;
       for (const Check &k : nl.checks)
         if (!k.holds) return 1;
       return 0;

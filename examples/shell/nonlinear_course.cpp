@@ -231,8 +231,15 @@ NonlinearStudy run_nonlinear(const std::vector<std::string> &names,
         c.motion = motions[pi];
         c.elements = p.model.block().size();
         c.dofs = kDofs * p.model.nodes() - p.model.fixed.size();
-        c.run = solve_nonlinear(p, data, s);
         const std::string where = b.name + " " + tn + (c.motion.empty() ? "" : " " + c.motion);
+        try {
+          c.run = solve_nonlinear(p, data, s);
+        } catch (const NonlinearFailure &f) {
+          c.failure = f.what;
+          study.failures.push_back(where + ": " + f.what);
+          result.cases.push_back(std::move(c));
+          continue;
+        }
         // Convergence: past the first iterations each relative residual is
         // at most about the square of the one before (quadratic), down to
         // the rounding of the residual.
@@ -323,7 +330,7 @@ NonlinearStudy run_nonlinear(const std::vector<std::string> &names,
         result.cases.push_back(std::move(c));
       }
       // At a tiny load the nonlinear path is the linear one.
-      if (b.name == "tip-force-cantilever") {
+      if (b.name == "tip-force-cantilever") try {
         const double scale = 1e-7;
         NonlinearProblem p = tip_force_cantilever(type, scale);
         NewtonSettings one = s;
@@ -340,6 +347,8 @@ NonlinearStudy run_nonlinear(const std::vector<std::string> &names,
                                     " of the load the nonlinear tip deflection is the linear one to " +
                                     fmt("%.1e", diff) + " <= 1e-6",
                                 diff <= 1e-6});
+      } catch (const NonlinearFailure &f) {
+        study.failures.push_back(b.name + " " + tn + " at a tiny load: " + f.what);
       }
     }
     study.results.push_back(std::move(result));
@@ -357,6 +366,10 @@ void print_nonlinear_table(std::ostream &out, const NonlinearStudy &study) {
           << fmt("%.3g", c.run.iterations ? 1e3 * (c.run.assembly_s + c.run.solve_s) / c.run.iterations : 0.0)
           << " ms per iteration (assembly " << fmt("%.3g", c.run.iterations ? 1e3 * c.run.assembly_s / c.run.iterations : 0.0)
           << ", solve " << fmt("%.3g", c.run.iterations ? 1e3 * c.run.solve_s / c.run.iterations : 0.0) << ")\n";
+      if (!c.failure.empty()) {
+        out << "    stopped: " << c.failure << "\n";
+        continue;
+      }
       const bool rigid = c.energy_reference > 0.0;
       out << (rigid ? "    load    energy/(EV/2)  iterations  residuals\n"
                     : "    load    tip u       tip w       ref u       ref w       iterations  residuals\n");
@@ -379,7 +392,10 @@ void print_nonlinear_table(std::ostream &out, const NonlinearStudy &study) {
     out << (k.holds ? "  ok   " : "  FAIL ") << k.text << "\n";
     held += k.holds ? 1 : 0;
   }
-  out << "Checks: " << held << " of " << study.checks.size() << " hold\n";
+  for (const std::string &f : study.failures) out << "  STOPPED " << f << "\n";
+  out << "Checks: " << held << " of " << study.checks.size() << " hold";
+  if (!study.failures.empty()) out << ", " << study.failures.size() << " cases stopped";
+  out << "\n";
 }
 
 void print_nonlinear_json(std::ostream &out, const NonlinearStudy &study) {
@@ -395,6 +411,7 @@ void print_nonlinear_json(std::ostream &out, const NonlinearStudy &study) {
       out << (j ? "," : "") << "\n      {\"type\": " << json_string(c.type->name)
           << ", \"formulation\": " << json_string(c.formulation);
       if (!c.motion.empty()) out << ", \"motion\": " << json_string(c.motion);
+      if (!c.failure.empty()) out << ", \"stopped\": " << json_string(c.failure);
       out << ", \"elements\": " << c.elements << ", \"dofs\": " << c.dofs
           << ", \"iterations\": " << c.run.iterations << ", \"cuts\": " << c.run.cuts
           << ", \"assembly_s\": " << num(c.run.assembly_s) << ", \"solve_s\": " << num(c.run.solve_s)
@@ -412,7 +429,10 @@ void print_nonlinear_json(std::ostream &out, const NonlinearStudy &study) {
     }
     out << "]}";
   }
-  out << "\n  ],\n  \"checks\": [";
+  out << "\n  ],\n  \"stopped\": [";
+  for (std::size_t i = 0; i < study.failures.size(); ++i)
+    out << (i ? ", " : "") << json_string(study.failures[i]);
+  out << "],\n  \"checks\": [";
   for (std::size_t i = 0; i < study.checks.size(); ++i)
     out << (i ? "," : "") << "\n    {\"what\": " << json_string(study.checks[i].text)
         << ", \"ok\": " << (study.checks[i].holds ? "true" : "false") << "}";

@@ -42,6 +42,7 @@ struct NonlinearCase {
   std::vector<Vec3> reference;  // per step: exact or reference tip (u, v, w)
   double energy_reference = 0.0;  // rigid turns: E V / 2
   double rigid_error = 0.0;       // rigid turns: largest |x - R X| over the size
+  std::string failure;            // a load step that could not be completed
 };
 
 struct NonlinearResult {
@@ -52,10 +53,12 @@ struct NonlinearResult {
 struct NonlinearStudy {
   std::vector<NonlinearResult> results;
   std::vector<Check> checks;
+  std::vector<std::string> failures;  // "rolled-cantilever ebtr6: load step 17 ..."
 };
 
-// Runs the benchmarks (empty: all) on the types; NonlinearFailure and
-// BadInput pass through.
+// Runs the benchmarks (empty: all) on the types. A case whose load step
+// fails keeps the steps it completed and its failure, and the others run
+// on; BadInput passes through.
 NonlinearStudy run_nonlinear(const std::vector<std::string> &names,
                              const std::vector<TypeData> &types, const NewtonSettings &settings,
                              bool steps_given);
