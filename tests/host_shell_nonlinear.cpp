@@ -132,6 +132,30 @@ TEST(ShellNonlinear, RoofTurnedRigidlyThroughTheReversalHasNoStrain) {
   }
 }
 
+TEST(ShellNonlinear, HalfATurnInOneStepIsAFlaggedReversal) {
+  // The roof's held edge turned by 180 degrees at once: its directors
+  // cannot be carried onto the reversed ones. Without cuts the run stops,
+  // naming the node; with them it goes on.
+  const ElementType &type = *host_common::find_element_type("ebqu4");
+  const TypeData data = type_data(type);
+  NonlinearProblem p = rigid_turn(type, false, 0, 180.0);
+  NewtonSettings s;
+  s.steps = 1;
+  s.max_cuts = 0;
+  try {
+    solve_nonlinear(p, data, s);
+    ADD_FAILURE() << "no failure";
+  } catch (const NonlinearFailure &f) {
+    EXPECT_NE(f.what.find("load step 1"), std::string::npos) << f.what;
+    EXPECT_NE(f.what.find("node "), std::string::npos) << f.what;
+    EXPECT_NE(f.what.find("reversed"), std::string::npos) << f.what;
+  }
+  s.max_cuts = 4;
+  const NonlinearRun run = solve_nonlinear(p, data, s);
+  EXPECT_GT(run.cuts, 0);
+  EXPECT_EQ(run.steps.back().load_factor, 1.0);
+}
+
 TEST(ShellNonlinear, RolledCantileverFirstStepsFollowTheCircle) {
   const ElementType &type = *host_common::find_element_type("ebqu9");
   const TypeData data = type_data(type);

@@ -338,7 +338,8 @@ NonlinearRun solve_nonlinear(const NonlinearProblem &problem, const TypeData &da
             }
           const long reversed = turn_directors(trial, q);
           if (reversed >= 0)
-            throw Cut{"the director of node " + std::to_string(reversed + 1) + " turned by half a turn in one iteration"};
+            throw Cut{"node " + std::to_string(reversed + 1) +
+                      ": its director reversed (flagged by the reversal test: half a turn in one iteration)"};
         }
         (void)converged;
       } catch (const Cut &c) {
