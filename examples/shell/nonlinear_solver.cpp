@@ -264,7 +264,8 @@ NonlinearRun solve_nonlinear(const NonlinearProblem &problem, const TypeData &da
     int cuts = 0;
     double increment = target - done;
     while (done < target) {
-      const double factor = std::min(target, done + increment);
+      // The last piece of a cut step ends on the step's factor exactly.
+      const double factor = done + increment >= target - 1e-12 ? target : done + increment;
       ShellState trial = run.state;
       StepRecord rec;
       rec.load_factor = factor;
