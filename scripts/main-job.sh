@@ -3,8 +3,11 @@
 # build/install, run the installed elasticity host on its embedded problem
 # (the cylinder sector, eight solid types, levels 1 to 3, open and closed
 # ends), then the shell host on the shell obstacle course at its default
-# meshes (4 to 32 per side, five surface types); it ends with both hosts'
-# checks and exits with the worse of their statuses (1 when a check fails).
+# meshes (4 to 32 per side, five surface types), then the shell host under
+# large rotations on the cantilever rolled into a full circle by an end
+# moment (five types, 16 x 1 elements, 20 load steps); it ends with the
+# checks of the three runs and exits with the worst of their statuses (1
+# when a check fails, 3 when a load step cannot be completed).
 # Arguments are handed on to the elasticity host (--refine N, --output
 # FILE, ...). The mesh-properties host is installed beside them:
 # build/install/bin/zunvek-mesh-properties.
@@ -23,7 +26,13 @@ shell_status=0
 build/install/bin/zunvek-shell | tee "$log/shell" || shell_status=${PIPESTATUS[0]}
 if [ "$shell_status" -gt "$status" ]; then status=$shell_status; fi
 echo
-for host in elasticity shell; do
-  echo "zunvek-$host: $(grep '^Checks: ' "$log/$host" | tail -n 1 || echo 'no checks (see above)')"
+rolled_status=0
+build/install/bin/zunvek-shell --nonlinear --benchmark rolled-cantilever | tee "$log/rolled" || rolled_status=${PIPESTATUS[0]}
+if [ "$rolled_status" -gt "$status" ]; then status=$rolled_status; fi
+echo
+for run in elasticity shell rolled; do
+  name="zunvek-$run"
+  [ "$run" = rolled ] && name="zunvek-shell --nonlinear (rolled cantilever)"
+  echo "$name: $(grep '^Checks: ' "$log/$run" | tail -n 1 || echo 'no checks (see above)')"
 done
 exit "$status"

@@ -16,6 +16,7 @@
 #include "course_report.hpp"
 #include "course_study.hpp"
 #include "nodal_axes.hpp"
+#include "nonlinear_course.hpp"
 #include "options.hpp"
 #include "progress.hpp"
 #include "shell_output.hpp"
@@ -177,7 +178,25 @@ int main(int argc, char **argv) {
     for (const ElementType *t : shell_types())
       if (o.types.empty() || std::find(o.types.begin(), o.types.end(), t->name) != o.types.end())
         types.push_back(type_data(*t));
-    // 3. The course, or the one mesh file.
+    // 3. The large-rotation problems, the course, or the one mesh file.
+    if (o.nonlinear) {
+      NewtonSettings settings;
+      settings.steps = o.steps;
+      settings.max_iterations = o.max_iterations;
+      settings.solver = study.solver;
+      progress.start_level("nonlinear problems", 0.0);
+      const NonlinearStudy nl = run_nonlinear(o.benchmarks, types, settings, o.steps != 0);
+      progress.phase("");
+      if (o.json)
+        print_nonlinear_json(std::cout, nl);
+      else
+        print_nonlinear_table(std::cout, nl);
+      for (const std::string &f : nl.failures) std::fprintf(stderr, "%s: %s\n", kProgram, f.c_str());
+      if (!nl.failures.empty()) return 3;
+      for (const Check &k : nl.checks)
+        if (!k.holds) return 1;
+      return 0;
+    }
     if (o.mesh)
       run_file(study, o, types, last, finest, progress);
     else
@@ -187,6 +206,9 @@ int main(int argc, char **argv) {
       host_common::OutputFile out(*o.output);
       write_fields(out, finest);
     }
+  } catch (const NonlinearFailure &e) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what.c_str());
+    return 3;
   } catch (const BadInput &e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what.c_str());
     return 2;

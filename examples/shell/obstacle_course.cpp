@@ -12,14 +12,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Surface {
-  std::function<Vec3(double a, double b)> point;   // (a, b) in [0, 1]^2
-  std::function<Vec3(double a, double b)> normal;  // unit, along P_a x P_b
-};
+}  // namespace
 
-// A structured mesh of na x nb cells of the parameter square, every node
-// placed on the exact surface: quadrilaterals, or each cell split into two
-// triangles along its diagonal from (a0, b0) to (a1, b1).
 void structured(Model &model, const ElementType &type, int na, int nb, const Surface &surface) {
   const int o = type.order, gi = o * na + 1, gj = o * nb + 1;
   std::vector<int> number(static_cast<std::size_t>(gi * gj), -1);
@@ -58,6 +52,8 @@ void structured(Model &model, const ElementType &type, int na, int nb, const Sur
   }
   model.mesh.blocks = {block};
 }
+
+namespace {
 
 Vec3 node(const Model &m, std::size_t i) {
   return {m.mesh.coords[3 * i], m.mesh.coords[3 * i + 1], m.mesh.coords[3 * i + 2]};

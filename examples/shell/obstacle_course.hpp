@@ -29,6 +29,17 @@ struct Benchmark {
 };
 
 const std::vector<Benchmark> &benchmarks();
+
+// A surface over the parameter square with its exact unit normal.
+struct Surface {
+  std::function<Vec3(double a, double b)> point;   // (a, b) in [0, 1]^2
+  std::function<Vec3(double a, double b)> normal;  // unit, along P_a x P_b
+};
+
+// A structured mesh of na x nb cells of the parameter square, every node
+// placed on the exact surface: quadrilaterals, or each cell split into two
+// triangles along its diagonal from (a0, b0) to (a1, b1).
+void structured(Model &model, const ElementType &type, int na, int nb, const Surface &surface);
 const Benchmark *find_benchmark(const std::string &name);
 
 // The five surface types, in the order of the report.

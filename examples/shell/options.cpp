@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "element_types.hpp"
+#include "nonlinear_course.hpp"
 #include "obstacle_course.hpp"
 #include "options.hpp"
 #include "sparse_cholesky.hpp"
@@ -37,9 +38,7 @@ Options parse_options(const std::vector<std::string> &args) {
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "--benchmark") {
-      const std::string &name = value();
-      if (!find_benchmark(name)) throw InputError("no benchmark '" + name + "' (see --help)");
-      o.benchmarks.push_back(name);
+      o.benchmarks.push_back(value());
     } else if (a == "--type") {
       const std::string &name = value();
       bool known = false;
@@ -74,12 +73,29 @@ Options parse_options(const std::vector<std::string> &args) {
         throw InputError("--solver: '" + o.solver + "' is not in this build");
     } else if (a == "--output") {
       o.output = value();
+    } else if (a == "--nonlinear") {
+      o.nonlinear = true;
+    } else if (a == "--steps" || a == "--max-iterations") {
+      const std::string &text = value();
+      char *end = nullptr;
+      const long v = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || v < 1 || v > 100000)
+        throw InputError(a + " needs a whole number from 1 to 100000, not '" + text + "'");
+      (a == "--steps" ? o.steps : o.max_iterations) = static_cast<int>(v);
     } else if (a == "--mesh") {
       o.mesh = value();
     } else {
       throw InputError("unknown argument '" + a + "' (see --help)");
     }
   }
+  for (const std::string &name : o.benchmarks)
+    if (o.nonlinear ? !find_nonlinear_benchmark(name) : !find_benchmark(name))
+      throw InputError("no " + std::string(o.nonlinear ? "nonlinear " : "") + "benchmark '" + name +
+                       "' (see --help)");
+  if (!o.nonlinear && (o.steps != 0 || o.max_iterations != 25))
+    throw InputError("--steps and --max-iterations go with --nonlinear");
+  if (o.nonlinear && (o.mesh || o.thickness_factor != 1.0 || o.output))
+    throw InputError("--nonlinear runs its own problems (no --mesh, --thickness-factor or --output)");
   if (o.mesh) {
     if (o.benchmarks.size() != 1)
       throw InputError("--mesh needs exactly one --benchmark for its supports and loads");
@@ -94,8 +110,9 @@ Options parse_options(const std::vector<std::string> &args) {
 }
 
 std::string usage() {
-  std::string names;
+  std::string names, nonlinear;
   for (const Benchmark &b : benchmarks()) names += " " + b.name;
+  for (const NonlinearBenchmark &b : nonlinear_benchmarks()) nonlinear += " " + b.name;
   return "Usage: zunvek-shell [options]\n"
          "Linear elastic shells on the element library's five surface types (MITC4 on\n"
          "ebqu4, MITC3 on ebtr3, MITC9-type strains on ebqu8 and ebqu9, MITC6 on ebtr6),\n"
@@ -117,6 +134,14 @@ std::string usage() {
          "                        the finest mesh of every case, side by side: .vtu, or\n"
          "                        with Gmsh .msh or .pos\n"
          "  --json                the report as JSON on stdout\n"
+         "  --nonlinear           large rotations instead of the course (total Lagrangian\n"
+         "                        MITC shells, finite director rotations, Newton), with\n"
+         "                        these --benchmark names:\n"
+         "                       " + nonlinear + "\n"
+         "  --steps N             load steps (default: 20, 8, 10 and 10 for those four)\n"
+         "  --max-iterations N    Newton iterations per load step (default 25); a step that\n"
+         "                        does not converge is halved up to four times, then the\n"
+         "                        run stops with exit status 3\n"
          "  --version, --help\n"
          "\n"
          "Exit status: 0 every check holds, 1 a check fails, 2 bad input, 3 a library,\n"

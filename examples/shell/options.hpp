@@ -21,6 +21,9 @@ struct Options {
   std::optional<std::string> output;    // fields of the finest mesh of every case
   std::optional<std::string> mesh;      // a Gmsh surface mesh
   std::optional<double> thickness, young, poisson;  // with --mesh
+  bool nonlinear = false;               // the large-rotation problems
+  int steps = 0;                        // load steps; 0: each problem's own
+  int max_iterations = 25;              // Newton iterations per load step
 };
 
 // Throws host_common::InputError with a message for the user.
