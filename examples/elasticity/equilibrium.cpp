@@ -22,8 +22,8 @@ double norm3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2
 
 }  // namespace
 
-std::vector<double> internal_forces(const Problem &problem, const std::vector<double> &u) {
-  std::vector<double> r(u.size(), 0.0), coor;
+InternalForces internal_forces(const Problem &problem, const std::vector<double> &u) {
+  std::vector<double> r(u.size(), 0.0), size(u.size(), 0.0), coor;
   BlockStiffness ke;
   for (std::size_t which = 0; which < problem.mesh.blocks.size(); ++which) {
     const ElementBlock &block = problem.mesh.blocks[which];
@@ -43,20 +43,26 @@ std::vector<double> internal_forces(const Problem &problem, const std::vector<do
             for (int j = 0; j < 3; ++j)
               for (int i = 0; i < 3; ++i) {
                 const double k = ke.at(e, a, b, i + 3 * j);
-                r[A + static_cast<std::size_t>(i)] += k * u[B + static_cast<std::size_t>(j)];
-                if (a != b) r[B + static_cast<std::size_t>(j)] += k * u[A + static_cast<std::size_t>(i)];
+                const std::size_t I = A + static_cast<std::size_t>(i), J = B + static_cast<std::size_t>(j);
+                r[I] += k * u[J];
+                size[I] += std::fabs(k * u[J]);
+                if (a != b) {
+                  r[J] += k * u[I];
+                  size[J] += std::fabs(k * u[I]);
+                }
               }
           }
       }
     }
   }
-  return r;
+  return {std::move(r), std::move(size)};
 }
 
 Balance balance(const ModelProblem &model, const std::vector<double> &u) {
   const Problem &p = model.problem;
   const std::vector<double> &f = model.load;
-  const std::vector<double> r = internal_forces(p, u);
+  const InternalForces internal = internal_forces(p, u);
+  const std::vector<double> &r = internal.forces;
   const std::size_t nodes = p.mesh.node_count();
   Balance out;
   double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -73,20 +79,21 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
   }
   length = std::sqrt(length);
   out.reactions.assign(3 * nodes, 0.0);
-  double largest_load = 0.0, largest_residual = 0.0, scale = 0.0;
+  double largest_size = 0.0, largest_residual = 0.0, scale = 0.0, energy_size = 0.0;
   std::array<double, 3> sum_force{}, sum_moment{};
   for (std::size_t n = 0; n < nodes; ++n) {
     const double *x = &p.mesh.coords[3 * n];
     for (std::size_t c = 0; c < 3; ++c) {
       const std::size_t d = 3 * n + c;
-      largest_load = std::max(largest_load, std::fabs(f[d]));
       out.work += f[d] * u[d];
       out.element_energy += u[d] * r[d];
+      energy_size += std::fabs(u[d]) * internal.magnitudes[d];
       if (!model.connected[n]) continue;
       if (p.fixed[d])
         out.reactions[d] = r[d] - f[d];
       else
         largest_residual = std::max(largest_residual, std::fabs(r[d] - f[d]));
+      if (!p.fixed[d]) largest_size = std::max(largest_size, internal.magnitudes[d] + std::fabs(f[d]));
       out.applied_force[c] += f[d];
       out.reaction_force[c] += out.reactions[d];
     }
@@ -101,7 +108,8 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
   }
   out.force_imbalance = scale > 0.0 ? norm3(sum_force.data()) / scale : INFINITY;
   out.moment_imbalance = scale > 0.0 ? norm3(sum_moment.data()) / (scale * length) : INFINITY;
-  out.residual = largest_load > 0.0 ? largest_residual / largest_load : INFINITY;
+  out.residual = largest_size > 0.0 ? largest_residual / largest_size : INFINITY;
+  out.energy_difference = energy_size > 0.0 ? std::fabs(out.work - out.element_energy) / energy_size : INFINITY;
   return out;
 }
 

@@ -75,6 +75,7 @@ std::vector<double> solve_model_level(const ModelProblem &model, LinearSystem &s
   level.force_imbalance = bal.force_imbalance;
   level.moment_imbalance = bal.moment_imbalance;
   level.residual = bal.residual;
+  level.energy_difference = bal.energy_difference;
   for (std::size_t n = 0; n < level.nodes; ++n)
     level.largest_displacement =
         std::max(level.largest_displacement,
@@ -115,12 +116,10 @@ void add_model_checks(ModelStudy &study) {
     study.checks.push_back({at + "the elements' forces balance the loads on the free equations "
                                  "(residual " + sci(l.residual) + ")",
                             l.residual <= kEquilibriumBound});
-    const double energy_difference =
-        std::fabs(l.work - l.element_energy) / std::max(std::fabs(l.work), 1e-300);
     study.checks.push_back({at + "the loads' work " + sci(l.work) +
                                 " is positive and equals the strain energy u.Ku (difference " +
-                                sci(energy_difference) + ")",
-                            l.work > 0.0 && energy_difference <= kEquilibriumBound});
+                                sci(l.energy_difference) + ")",
+                            l.work > 0.0 && l.energy_difference <= kEquilibriumBound});
     if (l.inverted > 0)
       study.checks.push_back({at + std::to_string(l.inverted) +
                                   " elements with a non-positive Jacobian determinant",
@@ -232,7 +231,8 @@ void print_model_json(std::ostream &out, const ModelStudy &study) {
         << ", \"moment_centre\": " << vector_json(l.centre)
         << ",\n     \"force_imbalance\": " << number(l.force_imbalance)
         << ", \"moment_imbalance\": " << number(l.moment_imbalance)
-        << ", \"residual\": " << number(l.residual) << ",\n     \"couplings\": [";
+        << ", \"residual\": " << number(l.residual)
+        << ", \"energy_difference\": " << number(l.energy_difference) << ",\n     \"couplings\": [";
     for (std::size_t k = 0; k < l.couplings.size(); ++k) {
       const CouplingResult &c = l.couplings[k];
       out << (k ? ", " : "") << "{\"surface\": " << json_string(c.surface)

@@ -32,7 +32,7 @@ struct ModelLevel {
   double work = 0.0, element_energy = 0.0;
   std::array<double, 3> applied_force{}, applied_moment{}, reaction_force{}, reaction_moment{};
   std::array<double, 3> centre{};
-  double force_imbalance = 0.0, moment_imbalance = 0.0, residual = 0.0;
+  double force_imbalance = 0.0, moment_imbalance = 0.0, residual = 0.0, energy_difference = 0.0;
   double largest_displacement = 0.0, largest_von_mises = 0.0;
   std::vector<CouplingResult> couplings;
   double assembly_s = 0.0, solve_s = 0.0;

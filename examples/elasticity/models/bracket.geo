@@ -1,0 +1,71 @@
+// An angle bracket (millimetres, newtons): a base plate bolted down through
+// two holes, an upright plate loaded through a bolt in its hole, a fillet in
+// the inner corner and a pressure on the base's top. Built with the
+// OpenCASCADE kernel and meshed hybrid: the corner, the fillet and the
+// plates next to it structured (hexahedra; wedges in the fillet, whose
+// section is a curved triangle), the holed ends unstructured (tetrahedra,
+// and pyramids where they meet the hexahedra's quadrilaterals).
+//
+//   zunvek-elasticity bracket.geo --problem bracket.problem --refine 3
+//
+// Mesh.ElementOrder = 2 (or -setnumber order 2 with Gmsh) gives 20-node
+// hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra.
+SetFactory("OpenCASCADE");
+
+DefineConstant[ h = {6, Name "mesh size"}, order = {1, Name "element order"} ];
+t = 8;       // plate thickness
+w = 40;      // width (y)
+L = 80;      // base length (x)
+H = 60;      // upright height (z)
+r = 6;       // fillet radius
+xs = 35;     // where the base's structured part ends
+zs = 30;     // where the upright's structured part ends
+
+// Structured blocks round the corner.
+Box(1) = {0, 0, 0, t, w, t};              // corner
+Box(2) = {0, 0, t, t, w, r};              // upright beside the fillet
+Box(3) = {0, 0, t + r, t, w, zs - t - r}; // upright above it
+Box(4) = {t, 0, 0, r, w, t};              // base beside the fillet
+Box(5) = {t + r, 0, 0, xs - t - r, w, t}; // base beyond it
+// The fillet: the square in the corner less a cylinder along y.
+Box(6) = {t, 0, t, r, w, r};
+Cylinder(7) = {t + r, 0, t + r, 0, w, 0, r};
+BooleanDifference(8) = { Volume{6}; Delete; }{ Volume{7}; Delete; };
+// The holed ends.
+Box(9) = {0, 0, zs, t, w, H - zs};
+Cylinder(10) = {0, w / 2, 45, t, 0, 0, 5};
+BooleanDifference(11) = { Volume{9}; Delete; }{ Volume{10}; Delete; };
+Box(12) = {xs, 0, 0, L - xs, w, t};
+Cylinder(13) = {60, 10, 0, 0, 0, t, 4};
+Cylinder(14) = {60, 30, 0, 0, 0, t, 4};
+BooleanDifference(15) = { Volume{12}; Delete; }{ Volume{13, 14}; Delete; };
+BooleanFragments{ Volume{1, 2, 3, 4, 5, 8, 11, 15}; Delete; }{}
+
+// The reference point of the bolt in the upright's hole.
+Point(1000) = {t / 2, w / 2, 45};
+
+e = 1e-3;
+structured() = Volume In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
+curves() = Curve In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
+For i In {0 : #curves() - 1}
+  bb() = BoundingBox Curve{curves(i)};
+  len = Sqrt((bb(3) - bb(0))^2 + (bb(4) - bb(1))^2 + (bb(5) - bb(2))^2);
+  Transfinite Curve{curves(i)} = Ceil(len / h) + 1;
+EndFor
+surfaces() = Surface In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
+Transfinite Surface{surfaces()};
+// The fillet's ends stay triangles: its cells are wedges.
+ends() = Surface In BoundingBox{t - e, -e, t - e, t + r + e, e, t + r + e};
+ends() += Surface In BoundingBox{t - e, w - e, t - e, t + r + e, w + e, t + r + e};
+surfaces() -= ends();
+Recombine Surface{surfaces()};
+Transfinite Volume{structured()};
+Mesh.MeshSizeMax = h;
+Mesh.ElementOrder = order;
+Mesh.SecondOrderIncomplete = 1;
+
+Physical Volume("steel") = Volume{:};
+Physical Surface("bolted") = Surface In BoundingBox{60 - 4 - e, -e, -e, 60 + 4 + e, w + e, t + e};
+Physical Surface("pressure=0.5") = Surface In BoundingBox{xs - e, -e, t - e, L + e, w + e, t + e};
+Physical Surface("coupling=bolt") = Surface In BoundingBox{-e, w / 2 - 5 - e, 40 - e, t + e, w / 2 + 5 + e, 50 + e};
+Physical Point("bolt") = {1000};
