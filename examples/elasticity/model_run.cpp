@@ -137,9 +137,9 @@ ModelStudy run_model(const Options &options, const SystemMaker &make_system,
     // Level 1 of a mesh file is the file itself; every other level is
     // Gmsh's, written to the scratch directory.
     std::string mesh_file = model;
-    if (is_script(model) || level > 1) {
+    if (is_script(model) || level > 1 || options.order > 0) {
       mesh_file = scratch.path() + "/level-" + std::to_string(level) + ".msh";
-      host_common::mesh_model(model, level - 1, mesh_file);
+      host_common::mesh_model(model, level - 1, options.order, mesh_file);
     }
     host_common::Mesh mesh = host_common::read_gmsh_file(mesh_file);
     const std::vector<host_common::PhysicalGroup> groups = host_common::read_physical_groups(mesh_file);

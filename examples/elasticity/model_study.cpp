@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "field_errors.hpp"
+#include "input_error.hpp"
 #include "json_string.hpp"
 
 namespace elasticity {
@@ -59,6 +60,11 @@ std::vector<double> solve_model_level(const ModelProblem &model, LinearSystem &s
   progress("assembly");
   system.assemble(p);
   level.inverted = system.inverted;
+  // Their stiffness is no stiffness: the factorisation would fail on it.
+  if (level.inverted > 0)
+    throw host_common::InputError("the mesh of level " + std::to_string(level.level) + " has " +
+                                  std::to_string(level.inverted) +
+                                  " elements with a non-positive Jacobian determinant");
   progress(system.preparation());
   system.prepare();
   progress("solve");

@@ -99,6 +99,9 @@ Options parse_options(const std::vector<std::string> &args) {
       const host_common::ElementType *type = host_common::find_element_type(t);
       if (!type || type->dim != 3) throw InputError("--type needs a solid routine (ebhe8 ... ebpy13), not '" + t + "'");
       o.types.push_back(t);
+    } else if (a == "--order") {
+      o.order = integer(a, value());
+      if (o.order > 2) throw InputError("--order is 1 or 2, not " + std::to_string(o.order));
     } else if (a == "--problem") {
       o.problem = value();
       if (o.problem->empty()) throw InputError("--problem needs a file name");
@@ -121,6 +124,7 @@ Options parse_options(const std::vector<std::string> &args) {
   if (o.model() && (o.files.size() != 1 || o.generate || !o.types.empty() || o.first_level != 1))
     throw InputError("--problem goes with one model file (.msh or .geo), without --generate, "
                      "--type and --first-level");
+  if (o.order > 0 && !o.model()) throw InputError("--order goes with --problem (a model)");
   if (o.model() && o.refine > kMaxRefine)
     throw InputError("--refine " + std::to_string(o.refine) + " is beyond the largest level " +
                      std::to_string(kMaxRefine));
@@ -174,7 +178,10 @@ std::string usage() {
          "                    materials from its physical groups by name and from\n"
          "                    FILE (lines 'GROUP: CONDITIONS'); --refine N solves\n"
          "                    levels 1..N of Gmsh's uniform refinement; --output\n"
-         "                    writes .msh or .pos (displacement, reactions, stress)\n" +
+         "                    writes .msh or .pos (displacement, reactions, stress)\n"
+         "  --order N         the model meshed at element order N (1, or 2: 20-node\n"
+         "                    hexahedra, 15-node wedges, 13-node pyramids, 10-node\n"
+         "                    tetrahedra)\n" +
          host_common::standard_usage(20) +
          "--refine, --first-level and --type apply to the embedded meshes only and are\n"
          "refused with mesh files or --generate (--refine also to a --problem model).\n"

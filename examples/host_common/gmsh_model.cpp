@@ -34,35 +34,57 @@ std::string same_file(const InputFile &file) {
   return ::access(same.c_str(), R_OK) == 0 ? same : file.path();
 }
 
+// The highest degree of the current model's solid elements.
+double mesh_order() {
+  std::vector<int> types;
+  std::vector<std::vector<std::size_t>> tags, nodes;
+  gmsh::model::mesh::getElements(types, tags, nodes, 3);
+  double order = 1.0;
+  for (int t : types) {
+    std::string name;
+    int dim = 0, degree = 1, count = 0, primary = 0;
+    std::vector<double> local;
+    gmsh::model::mesh::getElementProperties(t, name, dim, degree, count, local, primary);
+    order = std::max(order, static_cast<double>(degree));
+  }
+  return order;
+}
+
 // In the child: 'E' and a message, or 'M' once the mesh is written.
 std::string mesh_in_this_process(const InputFile &file, bool script, int refinements,
-                                 const std::string &target) {
+                                 int asked_order, const std::string &target) {
   try {
     gmsh::clear();
     gmsh::logger::start();
     gmsh::open(same_file(file));
     std::string error = logged_error();
     if (!error.empty()) return "E" + error;
-    double order = 1.0;
-    gmsh::option::getNumber("Mesh.ElementOrder", order);
+    // Gmsh's refinement keeps every element type of a first-order mesh only
+    // (it drops the second-order hexahedra, wedges and pyramids): a script is
+    // meshed and refined at first order, then raised to its order.
+    double script_order = 1.0;
+    gmsh::option::getNumber("Mesh.ElementOrder", script_order);
     std::vector<int> types;
     std::vector<std::vector<std::size_t>> tags, nodes;
     gmsh::model::mesh::getElements(types, tags, nodes, 3);
-    if (script && types.empty()) gmsh::model::mesh::generate(3);
-    if (!types.empty() || script) {
-      // The order of the mesh as read, where the script did not set one.
-      gmsh::model::mesh::getElements(types, tags, nodes, 3);
-      for (int t : types) {
-        std::string name;
-        int dim = 0, degree = 1, count = 0, primary = 0;
-        std::vector<double> local;
-        gmsh::model::mesh::getElementProperties(t, name, dim, degree, count, local, primary);
-        order = std::max(order, static_cast<double>(degree));
-      }
+    if (script && types.empty()) {
+      gmsh::option::setNumber("Mesh.ElementOrder", 1);
+      gmsh::model::mesh::generate(3);
     }
-    for (int r = 0; r < refinements; ++r) {
-      gmsh::model::mesh::refine();
-      if (order > 1.0) gmsh::model::mesh::setOrder(static_cast<int>(order));
+    const double read_order = script && types.empty() ? script_order : mesh_order();
+    const double order = asked_order > 0 ? asked_order : read_order;
+    if (refinements > 0 && mesh_order() > 1.0)
+      return "ERefining a second-order mesh would lose its hexahedra, wedges and pyramids: give "
+             "the first-order mesh and --order 2";
+    for (int r = 0; r < refinements; ++r) gmsh::model::mesh::refine();
+    if (order != mesh_order()) {
+      gmsh::option::setNumber("Mesh.SecondOrderIncomplete", 1);
+      gmsh::model::mesh::setOrder(static_cast<int>(order));
+      // Curved elements are untangled where the model asks for it, as Gmsh
+      // does after meshing.
+      double untangle = 0.0;
+      gmsh::option::getNumber("Mesh.HighOrderOptimize", untangle);
+      if (untangle > 0.0 && order > 1.0) gmsh::model::mesh::optimize("HighOrder");
     }
     error = logged_error();
     if (!error.empty()) return "E" + error;
@@ -152,12 +174,12 @@ std::string run_in_child(const std::string &path, const std::function<std::strin
 
 }  // namespace
 
-void mesh_model(const std::string &model, int refinements, const std::string &target) {
+void mesh_model(const std::string &model, int refinements, int order, const std::string &target) {
   const bool script = ends_with_text(model, ".geo");
   // A mesh file is checked whole (and read once) before Gmsh works on it.
   if (!script) read_gmsh_file(model);
   const InputFile file(model, script ? "geometry script" : "mesh file");
-  run_in_child(model, [&] { return mesh_in_this_process(file, script, refinements, target); });
+  run_in_child(model, [&] { return mesh_in_this_process(file, script, refinements, order, target); });
 }
 
 std::vector<PhysicalGroup> read_physical_groups(const std::string &path) {

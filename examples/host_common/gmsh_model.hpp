@@ -26,9 +26,11 @@ struct PhysicalGroup {
 // mesh file as it is, a .geo script meshed in 3D at the element order it
 // asks for; then split uniformly `refinements` times by Gmsh's refinement
 // (new nodes on the geometry where there is one) and raised back to the
-// model's order. Gmsh runs in a child process; needs a GmshSession.
+// model's order, or to `order` where it is not 0 (2: Gmsh's incomplete
+// second order, the serendipity hexahedra, wedges and pyramids). Gmsh runs in
+// a child process; needs a GmshSession.
 // Throws InputError.
-void mesh_model(const std::string &model, int refinements, const std::string &target);
+void mesh_model(const std::string &model, int refinements, int order, const std::string &target);
 
 // The physical groups of a mesh file (Gmsh in a child process; needs a
 // GmshSession). Throws InputError.

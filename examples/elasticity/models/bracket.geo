@@ -1,10 +1,10 @@
 // An angle bracket (millimetres, newtons): a base plate bolted down through
 // two holes, an upright plate loaded through a bolt in its hole, a fillet in
 // the inner corner and a pressure on the base's top. Built with the
-// OpenCASCADE kernel and meshed hybrid: the corner, the fillet and the
-// plates next to it structured (hexahedra; wedges in the fillet, whose
-// section is a curved triangle), the holed ends unstructured (tetrahedra,
-// and pyramids where they meet the hexahedra's quadrilaterals).
+// OpenCASCADE kernel and meshed hybrid: the plates next to the corner
+// structured (hexahedra in the upright, wedges through the width in the
+// base), the corner with its fillet and the holed ends unstructured
+// (tetrahedra, and pyramids where they meet the quadrilaterals).
 //
 //   zunvek-elasticity bracket.geo --problem bracket.problem --refine 3
 //
@@ -21,16 +21,18 @@ r = 6;       // fillet radius
 xs = 35;     // where the base's structured part ends
 zs = 30;     // where the upright's structured part ends
 
-// Structured blocks round the corner.
-Box(1) = {0, 0, 0, t, w, t};              // corner
-Box(2) = {0, 0, t, t, w, r};              // upright beside the fillet
-Box(3) = {0, 0, t + r, t, w, zs - t - r}; // upright above it
-Box(4) = {t, 0, 0, r, w, t};              // base beside the fillet
-Box(5) = {t + r, 0, 0, xs - t - r, w, t}; // base beyond it
-// The fillet: the square in the corner less a cylinder along y.
+// The corner with its fillet (the square in the corner less a cylinder
+// along y), in one piece: split off, the fillet's section would be a curved
+// triangle whose corners have no angle.
+Box(1) = {0, 0, 0, t, w, t + r};
+Box(2) = {t, 0, 0, r, w, t};
 Box(6) = {t, 0, t, r, w, r};
 Cylinder(7) = {t + r, 0, t + r, 0, w, 0, r};
 BooleanDifference(8) = { Volume{6}; Delete; }{ Volume{7}; Delete; };
+BooleanUnion(20) = { Volume{1}; Delete; }{ Volume{2, 8}; Delete; };
+// The plates next to it.
+Box(3) = {0, 0, t + r, t, w, zs - t - r}; // upright
+Box(5) = {t + r, 0, 0, xs - t - r, w, t}; // base
 // The holed ends.
 Box(9) = {0, 0, zs, t, w, H - zs};
 Cylinder(10) = {0, w / 2, 45, t, 0, 0, 5};
@@ -39,7 +41,7 @@ Box(12) = {xs, 0, 0, L - xs, w, t};
 Cylinder(13) = {60, 10, 0, 0, 0, t, 4};
 Cylinder(14) = {60, 30, 0, 0, 0, t, 4};
 BooleanDifference(15) = { Volume{12}; Delete; }{ Volume{13, 14}; Delete; };
-BooleanFragments{ Volume{1, 2, 3, 4, 5, 8, 11, 15}; Delete; }{}
+BooleanFragments{ Volume{20, 3, 5, 11, 15}; Delete; }{}
 
 // The reference point of the bolt in the upright's hole.
 Point(1000) = {t / 2, w / 2, 45};
@@ -53,10 +55,18 @@ For i In {0 : #curves() - 1}
   Transfinite Curve{curves(i)} = Ceil(len / h) + 1;
 EndFor
 surfaces() = Surface In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
+// The corner is meshed unstructured, but for its faces towards the plates.
+corner() = Volume In BoundingBox{-e, -e, -e, t + r + e, w + e, t + r + e};
+own() = Surface In BoundingBox{-e, -e, -e, t + r + e, w + e, t + r + e};
+own() -= Surface In BoundingBox{-e, -e, t + r - e, t + e, w + e, t + r + e};
+own() -= Surface In BoundingBox{t + r - e, -e, -e, t + r + e, w + e, t + e};
+structured() -= corner();
+surfaces() -= own();
 Transfinite Surface{surfaces()};
-// The fillet's ends stay triangles: its cells are wedges.
-ends() = Surface In BoundingBox{t - e, -e, t - e, t + r + e, e, t + r + e};
-ends() += Surface In BoundingBox{t - e, w - e, t - e, t + r + e, w + e, t + r + e};
+// The base beyond the fillet keeps triangles on its ends: its cells are
+// wedges through the width.
+ends() = Surface In BoundingBox{t + r - e, -e, -e, xs + e, e, t + e};
+ends() += Surface In BoundingBox{t + r - e, w - e, -e, xs + e, w + e, t + e};
 surfaces() -= ends();
 Recombine Surface{surfaces()};
 Transfinite Volume{structured()};
