@@ -251,9 +251,10 @@ double resultant_difference(const Mesh &mesh, const Coupling &coupling,
 
 }  // namespace
 
-ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<PhysicalGroup> &groups,
+ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<PhysicalGroup> &read,
                                 const ProblemFile *file, const Material &fallback,
                                 const std::string &model) {
+  std::vector<PhysicalGroup> groups = read;
   for (const host_common::Skipped &s : mesh.skipped)
     if (s.reason.find("no library routine") != std::string::npos &&
         (s.kind.find("hedron") != std::string::npos || s.kind.find("rism") != std::string::npos ||
@@ -269,6 +270,36 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
     if (b.type->dim == 3 && b.size() > 0) solids.push_back(std::move(b));
   mesh.blocks = std::move(solids);
   if (mesh.blocks.empty()) throw InputError("model '" + model + "' holds no solid elements");
+  // Only the nodes of solid elements carry equations (a reference point,
+  // a curve's or a surface's own nodes would be rows without stiffness):
+  // the others are dropped, and the groups renumbered.
+  std::vector<int> renumber(mesh.node_count(), -1);
+  for (const ElementBlock &b : mesh.blocks)
+    for (int n : b.nodes) renumber[static_cast<std::size_t>(n)] = 0;
+  std::vector<double> kept;
+  for (std::size_t n = 0; n < renumber.size(); ++n)
+    if (renumber[n] == 0) {
+      renumber[n] = static_cast<int>(kept.size() / 3);
+      kept.insert(kept.end(), mesh.coords.begin() + static_cast<long>(3 * n),
+                  mesh.coords.begin() + static_cast<long>(3 * n + 3));
+    }
+  std::vector<std::array<double, 3>> point_at(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (groups[g].dim == 0 && !groups[g].nodes.empty()) {
+      const std::size_t n = static_cast<std::size_t>(groups[g].nodes.front());
+      point_at[g] = {mesh.coords[3 * n], mesh.coords[3 * n + 1], mesh.coords[3 * n + 2]};
+    }
+    for (std::vector<int> &element : groups[g].elements)
+      for (int &n : element) {
+        if (renumber[static_cast<std::size_t>(n)] < 0 && groups[g].dim == 2 && !conditions[g].ignore)
+          throw InputError(group_label(groups[g]) + ": node " + std::to_string(n + 1) +
+                           " belongs to no solid element");
+        n = renumber[static_cast<std::size_t>(n)];
+      }
+  }
+  for (ElementBlock &b : mesh.blocks)
+    for (int &n : b.nodes) n = renumber[static_cast<std::size_t>(n)];
+  mesh.coords = std::move(kept);
   p.mesh = std::move(mesh);
 
   // Materials: the default, then each volume group's.
@@ -329,9 +360,6 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
                                   : -1;
       for (int n : en) {
         const std::size_t node = static_cast<std::size_t>(n);
-        if (!out.connected[node])
-          throw InputError(group_label(groups[g]) + ": node " + std::to_string(n + 1) +
-                           " belongs to no solid element");
         for (std::size_t k = 0; k < 3; ++k)
           if (c.fixed[k] || axis == static_cast<int>(k)) held[3 * node + k] = 1;
       }
@@ -370,11 +398,9 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
       cl.point = *c.coupling;
       for (std::size_t q = 0; q < groups.size(); ++q)
         if (groups[q].dim == 0 && groups[q].name == cl.point) {
-          const std::size_t node = static_cast<std::size_t>(groups[q].nodes.front());
           if (conditions[q].force) cl.force = *conditions[q].force;
           if (conditions[q].moment) cl.moment = *conditions[q].moment;
-          cl.coupling = weighted_coupling(
-              p, w, {p.mesh.coords[3 * node], p.mesh.coords[3 * node + 1], p.mesh.coords[3 * node + 2]});
+          cl.coupling = weighted_coupling(p, w, point_at[q]);
         }
       if (cl.coupling.status != ZUNVEK_DONE)
         throw host_common::SolverError(group_label(groups[g]) + ": the averaging constraint to '" +

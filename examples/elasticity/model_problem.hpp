@@ -35,7 +35,8 @@ struct GroupUse {
 struct ModelProblem {
   Problem problem;               // solid blocks (one per type and material)
   std::vector<double> load;      // nodal forces, 3 per node
-  std::vector<char> connected;   // per node: in a solid element
+  std::vector<char> connected;   // per node: in a solid element (all of them: the
+                                 // others are dropped)
   std::vector<CouplingLoad> couplings;
   std::vector<GroupUse> groups;
 };
