@@ -5,8 +5,9 @@
 // same type at the level nearest in size, timed alternately in one process;
 // medians and their ratio.
 //
-//   zunvek_elasticity_model_bench MODEL [refinements] [order] [repetitions]
-//   (defaults 0, as meshed, 5), e.g. the bracket refined 3 times: ~1.2e6 elements
+//   zunvek_elasticity_model_bench MODEL [refinements] [order] [repetitions] [as-read]
+//   (defaults 0, as meshed, 5; as-read: the file's numbering, not the host's),
+//   e.g. the bracket refined 3 times: ~1.2e6 elements
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 
 #include "gmsh_io.hpp"
 #include "gmsh_model.hpp"
+#include "model_problem.hpp"
 #include "stiffness_matrix.hpp"
 
 namespace {
@@ -41,7 +43,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s MODEL [refinements] [order] [repetitions]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MODEL [refinements] [order] [repetitions] [as-read]\n", argv[0]);
     return 2;
   }
   const std::string model = argv[1];
@@ -62,6 +64,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
   }
+  // As the host numbers a model: solids only, in space-filling-curve order.
+  std::vector<ElementBlock> solids;
+  for (ElementBlock &b : mixed.blocks)
+    if (b.type->dim == 3) solids.push_back(std::move(b));
+  mixed.blocks = std::move(solids);
+  if (!(argc > 5 && std::strcmp(argv[5], "as-read") == 0)) renumber_for_locality(mixed);
   std::size_t total = 0;
   for (const ElementBlock &b : mixed.blocks)
     if (b.type->dim == 3) total += b.size();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -90,6 +91,44 @@ std::vector<Conditions> group_conditions(const std::vector<PhysicalGroup> &group
                          "physical point of that name, and the model has " + std::to_string(points));
     }
   return out;
+}
+
+// Each block's elements sorted by the Morton key of their first node,
+// nodes and tags alike.
+void in_curve_order(Mesh &mesh) {
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (std::size_t n = 0; n < mesh.node_count(); ++n)
+    for (std::size_t c = 0; c < 3; ++c) {
+      lo[c] = std::min(lo[c], mesh.coords[3 * n + c]);
+      hi[c] = std::max(hi[c], mesh.coords[3 * n + c]);
+    }
+  auto key = [&](const double *x) {
+    std::uint64_t k = 0;
+    std::uint32_t q[3];
+    for (std::size_t c = 0; c < 3; ++c) {
+      const double span = hi[c] > lo[c] ? hi[c] - lo[c] : 1.0;
+      q[c] = static_cast<std::uint32_t>(std::min(2097151.0, std::floor((x[c] - lo[c]) / span * 2097152.0)));
+    }
+    for (int bit = 20; bit >= 0; --bit)
+      for (std::size_t c = 0; c < 3; ++c) k = (k << 1) | ((q[c] >> bit) & 1u);
+    return k;
+  };
+  for (ElementBlock &b : mesh.blocks) {
+    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(b.size());
+    for (std::size_t e = 0; e < b.size(); ++e)
+      order[e] = {key(&mesh.coords[3 * static_cast<std::size_t>(b.nodes[e * n])]), e};
+    std::sort(order.begin(), order.end());
+    std::vector<int> nodes(b.nodes.size());
+    std::vector<std::size_t> tags(b.tags.size());
+    for (std::size_t e = 0; e < order.size(); ++e) {
+      std::copy_n(b.nodes.begin() + static_cast<long>(order[e].second * n), n,
+                  nodes.begin() + static_cast<long>(e * n));
+      if (!tags.empty()) tags[e] = b.tags[order[e].second];
+    }
+    b.nodes = std::move(nodes);
+    b.tags = std::move(tags);
+  }
 }
 
 // Splits each solid block by material, keeping the element order.
@@ -251,6 +290,26 @@ double resultant_difference(const Mesh &mesh, const Coupling &coupling,
 
 }  // namespace
 
+std::vector<int> renumber_for_locality(Mesh &mesh) {
+  // A mesh file's numbering (Gmsh's refinement appends its new nodes) would
+  // scatter each block's gathers and sums over the whole mesh, and PETSc's
+  // ranges of nodes over space.
+  in_curve_order(mesh);
+  std::vector<int> renumber(mesh.node_count(), -1);
+  std::vector<double> kept;
+  for (const ElementBlock &b : mesh.blocks)
+    for (int n : b.nodes)
+      if (renumber[static_cast<std::size_t>(n)] < 0) {
+        renumber[static_cast<std::size_t>(n)] = static_cast<int>(kept.size() / 3);
+        kept.insert(kept.end(), mesh.coords.begin() + static_cast<long>(3 * static_cast<std::size_t>(n)),
+                    mesh.coords.begin() + static_cast<long>(3 * static_cast<std::size_t>(n) + 3));
+      }
+  for (ElementBlock &b : mesh.blocks)
+    for (int &n : b.nodes) n = renumber[static_cast<std::size_t>(n)];
+  mesh.coords = std::move(kept);
+  return renumber;
+}
+
 ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<PhysicalGroup> &read,
                                 const ProblemFile *file, const Material &fallback,
                                 const std::string &model) {
@@ -273,21 +332,13 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
   // Only the nodes of solid elements carry equations (a reference point,
   // a curve's or a surface's own nodes would be rows without stiffness):
   // the others are dropped, and the groups renumbered.
-  std::vector<int> renumber(mesh.node_count(), -1);
-  for (const ElementBlock &b : mesh.blocks)
-    for (int n : b.nodes) renumber[static_cast<std::size_t>(n)] = 0;
-  std::vector<double> kept;
-  for (std::size_t n = 0; n < renumber.size(); ++n)
-    if (renumber[n] == 0) {
-      renumber[n] = static_cast<int>(kept.size() / 3);
-      kept.insert(kept.end(), mesh.coords.begin() + static_cast<long>(3 * n),
-                  mesh.coords.begin() + static_cast<long>(3 * n + 3));
-    }
+  const std::vector<double> original = mesh.coords;
+  const std::vector<int> renumber = renumber_for_locality(mesh);
   std::vector<std::array<double, 3>> point_at(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (groups[g].dim == 0 && !groups[g].nodes.empty()) {
       const std::size_t n = static_cast<std::size_t>(groups[g].nodes.front());
-      point_at[g] = {mesh.coords[3 * n], mesh.coords[3 * n + 1], mesh.coords[3 * n + 2]};
+      point_at[g] = {original[3 * n], original[3 * n + 1], original[3 * n + 2]};
     }
     for (std::vector<int> &element : groups[g].elements)
       for (int &n : element) {
@@ -297,9 +348,6 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
         n = renumber[static_cast<std::size_t>(n)];
       }
   }
-  for (ElementBlock &b : mesh.blocks)
-    for (int &n : b.nodes) n = renumber[static_cast<std::size_t>(n)];
-  mesh.coords = std::move(kept);
   p.mesh = std::move(mesh);
 
   // Materials: the default, then each volume group's.

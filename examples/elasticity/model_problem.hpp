@@ -50,6 +50,11 @@ ModelProblem make_model_problem(host_common::Mesh mesh,
                                 const ProblemFile *file, const Material &fallback,
                                 const std::string &model);
 
+// Puts each block's elements in space-filling-curve order, numbers the
+// nodes as they first appear and drops those of no element; returns the
+// new number of each old node (-1: dropped).
+std::vector<int> renumber_for_locality(Mesh &mesh);
+
 // The rigid-body motions (translations along x, y, z, rotations about them
 // through the centroid) the supports leave free, as words; empty when the
 // supports hold all six.
