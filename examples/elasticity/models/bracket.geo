@@ -79,3 +79,8 @@ Physical Surface("bolted") = Surface In BoundingBox{60 - 4 - e, -e, -e, 60 + 4 +
 Physical Surface("pressure=0.5") = Surface In BoundingBox{xs - e, -e, t - e, L + e, w + e, t + e};
 Physical Surface("coupling=bolt") = Surface In BoundingBox{-e, w / 2 - 5 - e, 40 - e, t + e, w / 2 + 5 + e, 50 + e};
 Physical Point("bolt") = {1000};
+// For supports that slide: the base's underside, the side y = 0 and the
+// base's far end.
+Physical Surface("underside") = Surface In BoundingBox{-e, -e, -e, L + e, w + e, e};
+Physical Surface("side") = Surface In BoundingBox{-e, -e, -e, L + e, e, H + e};
+Physical Surface("far end") = Surface In BoundingBox{L - e, -e, -e, L + e, w + e, t + e};
