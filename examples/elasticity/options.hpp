@@ -20,8 +20,8 @@ constexpr double kSmallestModulus = 1e-100, kLargestModulus = 1e100;
 
 struct Options {
   int refine = 3;  // levels first_level .. refine of the embedded meshes
-  bool refine_given = false;
-  int order = 0;                     // a model's element order; 0: as it is         // a model is solved at level 1 only otherwise
+  bool refine_given = false;         // a model is solved at level 1 only otherwise
+  int order = 0;                     // a model's element order; 0: as it is
   std::optional<std::string> problem;  // the model's problem file (with a model)
   int first_level = 1;
   Material material;
