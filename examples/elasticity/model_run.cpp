@@ -139,7 +139,7 @@ ModelStudy run_model(const Options &options, const SystemMaker &make_system,
     std::string mesh_file = model;
     if (is_script(model) || level > 1 || options.order > 0) {
       mesh_file = scratch.path() + "/level-" + std::to_string(level) + ".msh";
-      host_common::mesh_model(model, level - 1, options.order, mesh_file);
+      host_common::mesh_model(model, level - 1, options.order, mesh_file, options.constants);
     }
     host_common::Mesh mesh = host_common::read_gmsh_file(mesh_file);
     const std::vector<host_common::PhysicalGroup> groups = host_common::read_physical_groups(mesh_file);

@@ -102,6 +102,12 @@ Options parse_options(const std::vector<std::string> &args) {
     } else if (a == "--order") {
       o.order = integer(a, value());
       if (o.order > 2) throw InputError("--order is 1 or 2, not " + std::to_string(o.order));
+    } else if (a == "--set") {
+      const std::string &v = value();
+      const std::size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0)
+        throw InputError("--set needs NAME=VALUE, not '" + v + "'");
+      o.constants.emplace_back(v.substr(0, eq), number(a, v.substr(eq + 1)));
     } else if (a == "--problem") {
       o.problem = value();
       if (o.problem->empty()) throw InputError("--problem needs a file name");
@@ -124,7 +130,8 @@ Options parse_options(const std::vector<std::string> &args) {
   if (o.model() && (o.files.size() != 1 || o.generate || !o.types.empty() || o.first_level != 1))
     throw InputError("--problem goes with one model file (.msh or .geo), without --generate, "
                      "--type and --first-level");
-  if (o.order > 0 && !o.model()) throw InputError("--order goes with --problem (a model)");
+  if ((o.order > 0 || !o.constants.empty()) && !o.model())
+    throw InputError("--order and --set go with --problem (a model)");
   if (o.model() && o.refine > kMaxRefine)
     throw InputError("--refine " + std::to_string(o.refine) + " is beyond the largest level " +
                      std::to_string(kMaxRefine));
@@ -181,7 +188,8 @@ std::string usage() {
          "                    writes .msh or .pos (displacement, reactions, stress)\n"
          "  --order N         the model meshed at element order N (1, or 2: 20-node\n"
          "                    hexahedra, 15-node wedges, 13-node pyramids, 10-node\n"
-         "                    tetrahedra)\n" +
+         "                    tetrahedra)\n"
+         "  --set NAME=VALUE  a .geo model's constant (DefineConstant) NAME\n" +
          host_common::standard_usage(20) +
          "--refine, --first-level and --type apply to the embedded meshes only and are\n"
          "refused with mesh files or --generate (--refine also to a --problem model).\n"

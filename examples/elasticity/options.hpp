@@ -22,6 +22,7 @@ struct Options {
   int refine = 3;  // levels first_level .. refine of the embedded meshes
   bool refine_given = false;         // a model is solved at level 1 only otherwise
   int order = 0;                     // a model's element order; 0: as it is
+  std::vector<std::pair<std::string, double>> constants;  // --set NAME=VALUE
   std::optional<std::string> problem;  // the model's problem file (with a model)
   int first_level = 1;
   Material material;

@@ -52,10 +52,12 @@ double mesh_order() {
 
 // In the child: 'E' and a message, or 'M' once the mesh is written.
 std::string mesh_in_this_process(const InputFile &file, bool script, int refinements,
-                                 int asked_order, const std::string &target) {
+                                 int asked_order, const std::string &target,
+                                 const std::vector<std::pair<std::string, double>> &constants) {
   try {
     gmsh::clear();
     gmsh::logger::start();
+    for (const auto &[name, value] : constants) gmsh::onelab::setNumber(name, {value});
     gmsh::open(same_file(file));
     std::string error = logged_error();
     if (!error.empty()) return "E" + error;
@@ -174,12 +176,13 @@ std::string run_in_child(const std::string &path, const std::function<std::strin
 
 }  // namespace
 
-void mesh_model(const std::string &model, int refinements, int order, const std::string &target) {
+void mesh_model(const std::string &model, int refinements, int order, const std::string &target,
+                const std::vector<std::pair<std::string, double>> &constants) {
   const bool script = ends_with_text(model, ".geo");
   // A mesh file is checked whole (and read once) before Gmsh works on it.
   if (!script) read_gmsh_file(model);
   const InputFile file(model, script ? "geometry script" : "mesh file");
-  run_in_child(model, [&] { return mesh_in_this_process(file, script, refinements, order, target); });
+  run_in_child(model, [&] { return mesh_in_this_process(file, script, refinements, order, target, constants); });
 }
 
 std::vector<PhysicalGroup> read_physical_groups(const std::string &path) {

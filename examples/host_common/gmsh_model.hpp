@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host_common {
@@ -30,7 +31,10 @@ struct PhysicalGroup {
 // second order, the serendipity hexahedra, wedges and pyramids). Gmsh runs in
 // a child process; needs a GmshSession.
 // Throws InputError.
-void mesh_model(const std::string &model, int refinements, int order, const std::string &target);
+// `constants` set a script's DefineConstant parameters (by their ONELAB
+// names) before Gmsh reads it.
+void mesh_model(const std::string &model, int refinements, int order, const std::string &target,
+                const std::vector<std::pair<std::string, double>> &constants = {});
 
 // The physical groups of a mesh file (Gmsh in a child process; needs a
 // GmshSession). Throws InputError.

@@ -12,7 +12,8 @@
 // hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra.
 SetFactory("OpenCASCADE");
 
-DefineConstant[ h = {6, Name "mesh size"}, order = {1, Name "element order"} ];
+// --set h=12 (zunvek-elasticity) or -setnumber h 12 (gmsh) for another size.
+DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"} ];
 t = 8;       // plate thickness
 w = 40;      // width (y)
 L = 80;      // base length (x)
