@@ -12,8 +12,10 @@
 // hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra.
 SetFactory("OpenCASCADE");
 
-// --set h=12 (zunvek-elasticity) or -setnumber h 12 (gmsh) for another size.
-DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"} ];
+// --set h=8 (zunvek-elasticity) or -setnumber h 8 (gmsh) for another size;
+// straight=1 keeps second-order elements' mid-edge nodes on straight edges
+// (curved ones can fold in the fillet's refinements).
+DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"}, straight = {0, Name "straight"} ];
 t = 8;       // plate thickness
 w = 40;      // width (y)
 L = 80;      // base length (x)
@@ -74,6 +76,7 @@ Transfinite Volume{structured()};
 Mesh.MeshSizeMax = h;
 Mesh.ElementOrder = order;
 Mesh.SecondOrderIncomplete = 1;
+Mesh.SecondOrderLinear = straight;
 
 Physical Volume("steel") = Volume{:};
 Physical Surface("bolted") = Surface In BoundingBox{60 - 4 - e, -e, -e, 60 + 4 + e, w + e, t + e};
