@@ -31,7 +31,7 @@ def main(source, target, magnify=20.0):
     u = mesh.point_data["displacement"]
     x = mesh.points + magnify * u
     faces, stress = [], []
-    for block, values in zip(mesh.cells, mesh.cell_data["von Mises stress"]):
+    for block, values in zip(mesh.cells, mesh.cell_data["von_mises"]):
         kind = block.type.rstrip("0123456789")
         for cell, s in zip(block.data, np.ravel(values)):
             for face in FACES[kind]:

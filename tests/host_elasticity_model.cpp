@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -302,6 +303,18 @@ TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
+  // The good problem's fields: displacement and reactions per node, stress
+  // and von Mises stress per element.
+  const std::string problem = scratch("box-model.problem"), fields = scratch("box-fields.msh");
+  write_text(problem, good);
+  std::remove(fields.c_str());
+  const host_testing::ProgramRun run = host_testing::run_executable(
+      ELASTICITY_PROGRAM, "'" + scratch("box-model.msh") + "' --problem '" + problem + "' --output '" + fields + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::ifstream in(fields);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char *name : {"\"displacement\"", "\"reaction\"", "\"stress\"", "\"von_mises\""})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
 #else

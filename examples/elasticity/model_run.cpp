@@ -11,7 +11,7 @@
 #include "field_errors.hpp"
 #include "gmsh_io.hpp"
 #include "gmsh_model.hpp"
-#include "gmsh_node_order.hpp"
+#include "gmsh_fields.hpp"
 #include "sparse_cholesky.hpp"
 
 namespace elasticity {
@@ -52,61 +52,20 @@ struct ModelFields {
 };
 
 // Through Gmsh's writer: the mesh (.msh) and views of the displacement, the
-// reactions, the stress tensor and the von Mises stress.
+// reactions, the stress tensor (xx, xy, xz, yx, ... as Gmsh's tensors) and
+// the von Mises stress.
 void write_model_fields(host_common::OutputFile &out, const ModelFields &f) {
-  gmsh::model::add("elasticity");
-  const int entity = gmsh::model::addDiscreteEntity(3);
-  std::vector<std::size_t> node_tags(f.mesh.node_count());
-  for (std::size_t i = 0; i < node_tags.size(); ++i) node_tags[i] = i + 1;
-  gmsh::model::mesh::addNodes(3, entity, node_tags, f.mesh.coords);
-  std::vector<std::size_t> element_tags;
-  std::size_t next = 1;
-  for (const ElementBlock &b : f.mesh.blocks) {
-    const host_common::GmshOrder *order = host_common::gmsh_order_of(b.type->name);
-    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
-    std::vector<std::size_t> tags(b.size()), nodes(b.nodes.size());
-    for (std::size_t e = 0; e < b.size(); ++e) {
-      tags[e] = next++;
-      for (std::size_t j = 0; j < n; ++j)
-        nodes[e * n + static_cast<std::size_t>(order->library_from_gmsh[j])] =
-            static_cast<std::size_t>(b.nodes[e * n + j]) + 1;
-    }
-    element_tags.insert(element_tags.end(), tags.begin(), tags.end());
-    gmsh::model::mesh::addElementsByType(entity, order->gmsh_type, tags, nodes);
+  std::vector<host_common::GmshField> fields{{"displacement", false, {}},
+                                             {"reaction", false, {}},
+                                             {"stress", true, {}},
+                                             {"von_mises", true, {}}};
+  for (std::size_t n = 0; n < f.mesh.node_count(); ++n) {
+    fields[0].values.push_back({f.u[3 * n], f.u[3 * n + 1], f.u[3 * n + 2]});
+    fields[1].values.push_back({f.reactions[3 * n], f.reactions[3 * n + 1], f.reactions[3 * n + 2]});
   }
-  std::vector<int> views;
-  for (const auto &[name, v] : {std::pair{"displacement", &f.u}, std::pair{"reaction", &f.reactions}}) {
-    std::vector<std::vector<double>> data(node_tags.size());
-    for (std::size_t i = 0; i < node_tags.size(); ++i) data[i] = {(*v)[3 * i], (*v)[3 * i + 1], (*v)[3 * i + 2]};
-    const int view = gmsh::view::add(name);
-    gmsh::view::addModelData(view, 0, "elasticity", "NodeData", node_tags, data);
-    views.push_back(view);
-  }
-  {
-    std::vector<std::vector<double>> data;
-    for (const auto &t : f.stress) data.push_back({t[0], t[5], t[4], t[5], t[1], t[3], t[4], t[3], t[2]});
-    const int view = gmsh::view::add("stress");
-    gmsh::view::addModelData(view, 0, "elasticity", "ElementData", element_tags, data);
-    views.push_back(view);
-    data.clear();
-    for (double v : f.von_mises) data.push_back({v});
-    const int mises = gmsh::view::add("von Mises stress");
-    gmsh::view::addModelData(mises, 0, "elasticity", "ElementData", element_tags, data);
-    views.push_back(mises);
-  }
-  const bool msh = host_common::ends_with(out.target(), ".msh");
-  host_common::write_through(out, [&](const std::string &path) {
-    try {
-      gmsh::option::setNumber("PostProcessing.SaveMesh", msh ? 1 : 0);
-      for (std::size_t i = 0; i < views.size(); ++i) {
-        gmsh::view::write(views[i], path, i > 0);
-        gmsh::option::setNumber("PostProcessing.SaveMesh", 0);
-      }
-    } catch (...) {
-      throw host_common::OutputError("cannot write '" + out.target() + "': Gmsh's writer failed");
-    }
-  });
-  out.commit();
+  for (const auto &t : f.stress) fields[2].values.push_back({t[0], t[5], t[4], t[5], t[1], t[3], t[4], t[3], t[2]});
+  for (double v : f.von_mises) fields[3].values.push_back({v});
+  host_common::write_gmsh_fields(out, "elasticity", {{"", &f.mesh, 0.0}}, fields);
 }
 
 }  // namespace
@@ -131,8 +90,10 @@ ModelStudy run_model(const Options &options, const SystemMaker &make_system,
   }
   const int levels = options.refine_given ? options.refine : 1;
   ScratchDirectory scratch;
-  host_common::GmshSession gmsh;
   std::optional<ModelFields> finest;
+  // Gmsh's session ends before the fields are written (the writer opens
+  // its own).
+  std::optional<host_common::GmshSession> gmsh(std::in_place);
   for (int level = 1; level <= levels; ++level) {
     // Level 1 of a mesh file is the file itself; every other level is
     // Gmsh's, written to the scratch directory.
@@ -173,6 +134,7 @@ ModelStudy run_model(const Options &options, const SystemMaker &make_system,
     }
     study.levels.push_back(std::move(result));
   }
+  gmsh.reset();
   add_model_orders(study);
   add_model_checks(study);
   if (output && finest) write_model_fields(*output, *finest);
