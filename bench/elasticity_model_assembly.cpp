@@ -1,6 +1,7 @@
 // Assembly speed of the elasticity host on a model's mixed mesh against its
 // embedded meshes: per solid type, elements per second of the element part
-// (rule points, gathering, ebudnx, B^T D B, scattering; blocks of 64) on
+// (rule points, gathering, ebudnx, B^T D B, scattering through the
+// precomputed slots; blocks of 64) on
 // that type's elements of the mixed mesh and on the embedded sector of the
 // same type at the level nearest in size, timed alternately in one process;
 // medians and their ratio.
@@ -27,10 +28,10 @@ namespace {
 
 using namespace elasticity;
 
-double seconds(const Problem &p, BlockMatrix &m) {
+double seconds(const Problem &p, const ScatterSlots &slots, BlockMatrix &m) {
   std::fill(m.blocks.begin(), m.blocks.end(), 0.0);
   const auto t0 = std::chrono::steady_clock::now();
-  add_elements(p, kBlockSize, m);
+  add_elements(p, kBlockSize, slots, m);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -93,10 +94,11 @@ int main(int argc, char **argv) {
     Problem embedded;
     embedded.mesh = sector(*block.type, level, c);
     BlockMatrix mm = block_pattern(part.mesh), me = block_pattern(embedded.mesh);
+    const ScatterSlots sm = scatter_slots(part.mesh, mm), se = scatter_slots(embedded.mesh, me);
     std::vector<double> tm, te;
     for (int r = 0; r < repetitions; ++r) {
-      tm.push_back(seconds(part, mm));
-      te.push_back(seconds(embedded, me));
+      tm.push_back(seconds(part, sm, mm));
+      te.push_back(seconds(embedded, se, me));
     }
     const double nm = static_cast<double>(block.size()), ne = static_cast<double>(embedded.elements());
     std::printf("%-8s %11zu %13.4g  %5d %14zu %16.4g %6.3f\n", block.type->name, block.size(),
