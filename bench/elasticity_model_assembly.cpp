@@ -79,6 +79,12 @@ int main(int argc, char **argv) {
               model.c_str(), refinements, total, repetitions);
   std::printf("type      mixed elem  mixed elem/s  embedded (level, elem)  embedded elem/s  ratio\n");
   const Cylinder c;
+  struct Phases {
+    const char *type;
+    AssemblyTimes mixed, embedded;
+    double n_mixed, n_embedded;
+  };
+  std::vector<Phases> phases;
   for (const ElementBlock &block : mixed.blocks) {
     if (block.type->dim != 3) continue;
     Problem part;
@@ -100,10 +106,25 @@ int main(int argc, char **argv) {
       tm.push_back(seconds(part, sm, mm));
       te.push_back(seconds(embedded, se, me));
     }
+    // Where the time goes, per element (one timed pass each, in ns).
+    AssemblyTimes pm, pe;
+    add_elements(part, kBlockSize, sm, mm, &pm);
+    add_elements(embedded, kBlockSize, se, me, &pe);
+    phases.push_back({block.type->name, pm, pe, static_cast<double>(block.size()),
+                      static_cast<double>(embedded.elements())});
     const double nm = static_cast<double>(block.size()), ne = static_cast<double>(embedded.elements());
     std::printf("%-8s %11zu %13.4g  %5d %14zu %16.4g %6.3f\n", block.type->name, block.size(),
                 nm / median(tm), level, embedded.elements(), ne / median(te),
                 (nm / median(tm)) / (ne / median(te)));
+  }
+  std::printf("\nper element, ns (mixed / embedded): gather, library, stiffness, scatter\n");
+  for (const Phases &p : phases) {
+    auto ns = [](double t, double n) { return 1e9 * t / n; };
+    std::printf("%-8s %6.0f / %-6.0f %6.0f / %-6.0f %6.0f / %-6.0f %6.0f / %-6.0f\n", p.type,
+                ns(p.mixed.gather, p.n_mixed), ns(p.embedded.gather, p.n_embedded),
+                ns(p.mixed.library, p.n_mixed), ns(p.embedded.library, p.n_embedded),
+                ns(p.mixed.stiffness, p.n_mixed), ns(p.embedded.stiffness, p.n_embedded),
+                ns(p.mixed.scatter, p.n_mixed), ns(p.embedded.scatter, p.n_embedded));
   }
   return 0;
 }
