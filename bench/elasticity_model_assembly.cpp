@@ -54,13 +54,14 @@ int main(int argc, char **argv) {
   Mesh mixed;
   try {
     host_common::GmshSession gmsh;
-    char dir[] = "/tmp/zunvek-model-bench-XXXXXX";
-    if (!::mkdtemp(dir)) return 3;
-    const std::string msh = std::string(dir) + "/model.msh";
+    const char *tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zunvek-model-bench-XXXXXX";
+    if (!::mkdtemp(dir.data())) return 3;
+    const std::string msh = dir + "/model.msh";
     host_common::mesh_model(model, refinements, order, msh);
     mixed = host_common::read_gmsh_file(msh);
     std::remove(msh.c_str());
-    ::rmdir(dir);
+    ::rmdir(dir.c_str());
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;
