@@ -100,7 +100,7 @@ std::vector<std::array<double, 6>> element_stresses(const Problem &problem,
               [&](std::size_t b, std::size_t e, double, const std::array<double, 3> &,
                   const std::array<double, 3> &, const std::array<double, 9> &g) {
                 double s[6];
-                stress_of_gradient(problem.material, g.data(), s);
+                stress_of_gradient(problem.material_of(b), g.data(), s);
                 const std::size_t at = offset[b] + e;
                 for (std::size_t c = 0; c < 6; ++c) out[at][c] += s[c];
                 ++count[at];

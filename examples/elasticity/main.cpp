@@ -28,6 +28,7 @@
 #if ZUNVEK_HAVE_GMSH
 #include "gmsh_io.hpp"
 #include "gmsh_sector.hpp"
+#include "model_run.hpp"
 #endif
 #if ZUNVEK_HAVE_PETSC
 #include "petsc_system.hpp"
@@ -302,7 +303,35 @@ int main(int argc, char **argv) {
 #endif
 
     // 3. Open the output file, before any work.
+#if ZUNVEK_HAVE_GMSH
+    if (options.model() && options.output) check_model_output_extension(*options.output);
+#endif
     const std::unique_ptr<host_common::OutputFile> output = open_output(options, root, every_rank);
+
+#if ZUNVEK_HAVE_GMSH
+    // 3a. A model with its own problem: solved, checked and reported alone.
+    if (options.model()) {
+      Run run(options, root);
+      run.study.solver = options.petsc ? "petsc"
+                         : options.solver.empty() ? cholesky_names().front()
+                                                  : options.solver;
+      ModelStudy study = run_model(options, [&run] { return run.system(); }, run.progress,
+                                         root ? output.get() : nullptr);
+      study.solver = run.study.solver;
+      if (root) {
+        if (options.json)
+          print_model_json(std::cout, study);
+        else
+          print_model_table(std::cout, study);
+        if (options.output && !options.json) std::cout << "\nfields written to " << *options.output << "\n";
+        std::cout.flush();
+        if (!std::cout) throw host_common::OutputError("cannot write the results to standard output");
+      }
+      for (const Check &check : study.checks)
+        if (!check.ok) return 1;
+      return 0;
+    }
+#endif
 
     // 4. Solve the embedded meshes, level by level.
     Run run(options, root);

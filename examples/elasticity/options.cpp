@@ -67,6 +67,7 @@ Options parse_options(const std::vector<std::string> &args) {
     } else if (a == "--refine") {
       if (embedded_only.empty()) embedded_only = a;
       o.refine = integer(a, value());
+      o.refine_given = true;
     } else if (a == "--first-level") {
       if (embedded_only.empty()) embedded_only = a;
       o.first_level = integer(a, value());
@@ -98,6 +99,18 @@ Options parse_options(const std::vector<std::string> &args) {
       const host_common::ElementType *type = host_common::find_element_type(t);
       if (!type || type->dim != 3) throw InputError("--type needs a solid routine (ebhe8 ... ebpy13), not '" + t + "'");
       o.types.push_back(t);
+    } else if (a == "--order") {
+      o.order = integer(a, value());
+      if (o.order > 2) throw InputError("--order is 1 or 2, not " + std::to_string(o.order));
+    } else if (a == "--set") {
+      const std::string &v = value();
+      const std::size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0)
+        throw InputError("--set needs NAME=VALUE, not '" + v + "'");
+      o.constants.emplace_back(v.substr(0, eq), number(a, v.substr(eq + 1)));
+    } else if (a == "--problem") {
+      o.problem = value();
+      if (o.problem->empty()) throw InputError("--problem needs a file name");
     } else if (a == "--output") {
       o.output = value();
       if (o.output->empty()) throw InputError("--output needs a file name");
@@ -107,12 +120,21 @@ Options parse_options(const std::vector<std::string> &args) {
       o.files.push_back(a);
     }
   }
-  if (!embedded_only.empty() && !o.embedded())
+  // A model's levels are Gmsh's refinements of it: --refine applies there.
+  if (!embedded_only.empty() && !o.embedded() && !(o.model() && embedded_only == "--refine"))
     throw InputError(embedded_only +
                      " applies to the embedded meshes, not to mesh files or --generate");
   if (o.first_level > o.refine)
     throw InputError("--first-level " + std::to_string(o.first_level) + " is beyond --refine " +
                      std::to_string(o.refine));
+  if (o.model() && (o.files.size() != 1 || o.generate || !o.types.empty() || o.first_level != 1))
+    throw InputError("--problem goes with one model file (.msh or .geo), without --generate, "
+                     "--type and --first-level");
+  if ((o.order > 0 || !o.constants.empty()) && !o.model())
+    throw InputError("--order and --set go with --problem (a model)");
+  if (o.model() && o.refine > kMaxRefine)
+    throw InputError("--refine " + std::to_string(o.refine) + " is beyond the largest level " +
+                     std::to_string(kMaxRefine));
   if (!o.petsc_args.empty() && !o.petsc)
     throw InputError("options after -- are PETSc's and need --petsc");
   if (o.embedded()) {
@@ -130,6 +152,7 @@ Options parse_options(const std::vector<std::string> &args) {
 
 std::string usage() {
   return "usage: zunvek-elasticity [options] [mesh.msh ...]\n"
+         "       zunvek-elasticity MODEL.msh|MODEL.geo --problem FILE [--refine N] [options]\n"
          "Linear elasticity of a thick-walled cylinder sector (radii 1 to 2, a quarter\n"
          "turn, height 1) under internal pressure 1, with open and with closed ends,\n"
          "assembled through the element library and checked against the exact field.\n"
@@ -157,15 +180,25 @@ std::string usage() {
 #endif
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
          "  mesh.msh          a Gmsh mesh of the same sector; nodes that no solid\n"
-         "                    element uses are left out, with a note\n" +
+         "                    element uses are left out, with a note\n"
+         "  --problem FILE    solve the model's own problem: supports, loads and\n"
+         "                    materials from its physical groups by name and from\n"
+         "                    FILE (lines 'GROUP: CONDITIONS'); --refine N solves\n"
+         "                    levels 1..N of Gmsh's uniform refinement; --output\n"
+         "                    writes .msh or .pos (displacement, reactions, stress)\n"
+         "  --order N         the model meshed at element order N (1, or 2: 20-node\n"
+         "                    hexahedra, 15-node wedges, 13-node pyramids, 10-node\n"
+         "                    tetrahedra)\n"
+         "  --set NAME=VALUE  a .geo model's constant (DefineConstant) NAME\n" +
          host_common::standard_usage(20) +
          "--refine, --first-level and --type apply to the embedded meshes only and are\n"
-         "refused with mesh files or --generate.\n"
+         "refused with mesh files or --generate (--refine also to a --problem model).\n"
          "A level whose estimated memory exceeds the machine's, the address-space limit\n"
          "or the control group's limit is refused. A solve that leaves a residual (direct:\n"
          "backward error above 1e-10; PETSc: above 1e-6 of the load's) is a failure.\n"
          "Exit status: 0 checks hold, 1 a check fails, 2 bad input, 3 a library or\n"
-         "solver failure, or out of memory.\n";
+         "solver failure, out of memory, or a model that its supports do not hold\n"
+         "(\"not supported\").\n";
 }
 
 }  // namespace elasticity

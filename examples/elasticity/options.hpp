@@ -20,6 +20,10 @@ constexpr double kSmallestModulus = 1e-100, kLargestModulus = 1e100;
 
 struct Options {
   int refine = 3;  // levels first_level .. refine of the embedded meshes
+  bool refine_given = false;         // a model is solved at level 1 only otherwise
+  int order = 0;                     // a model's element order; 0: as it is
+  std::vector<std::pair<std::string, double>> constants;  // --set NAME=VALUE
+  std::optional<std::string> problem;  // the model's problem file (with a model)
   int first_level = 1;
   Material material;
   bool json = false;
@@ -33,6 +37,7 @@ struct Options {
   std::vector<std::string> files;    // Gmsh meshes of the sector
   std::vector<std::string> petsc_args;  // after "--", handed to PETSc
   bool embedded() const { return files.empty() && !generate; }
+  bool model() const { return problem.has_value(); }
 };
 
 // Throws host_common::InputError with a message for the user.

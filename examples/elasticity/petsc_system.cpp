@@ -203,12 +203,13 @@ class PetscSystem final : public LinearSystem {
     std::vector<double> coor, dense;
     std::vector<PetscInt> index;
     BlockStiffness ke;
-    for (const ElementBlock &block : problem.mesh.blocks) {
+    for (std::size_t which = 0; which < problem.mesh.blocks.size(); ++which) {
+      const ElementBlock &block = problem.mesh.blocks[which];
       const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
       std::vector<std::size_t> mine;
       for (std::size_t e = 0; e < block.size(); ++e)
         if (owner(block.nodes[e * nnode]) == rank_) mine.push_back(e);
-      StiffnessKernel kernel(*block.type, problem.material);
+      StiffnessKernel kernel(*block.type, problem.material_of(which));
       const std::size_t m = 3 * nnode;
       dense.resize(m * m);
       index.resize(nnode);

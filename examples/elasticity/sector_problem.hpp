@@ -28,6 +28,12 @@ struct Problem {
   Mesh mesh;  // solid blocks only
   Cylinder cylinder;
   Material material;
+  // Per block where blocks differ (a model's volume groups); empty: material
+  // throughout.
+  std::vector<Material> block_materials;
+  const Material &material_of(std::size_t block) const {
+    return block < block_materials.size() ? block_materials[block] : material;
+  }
   std::vector<char> fixed;       // per dof (3 per node): 1 on a symmetry plane
                                  // or at a node no element uses
   std::vector<char> used;        // per node: 1 when an element uses it

@@ -161,7 +161,7 @@ std::size_t add_elements(const Problem &problem, std::size_t block_size, const S
   PhaseClock clock(times);
   for (std::size_t b = 0; b < problem.mesh.blocks.size(); ++b) {
     const ElementBlock &block = problem.mesh.blocks[b];
-    StiffnessKernel kernel(*block.type, problem.material);
+    StiffnessKernel kernel(*block.type, problem.material_of(b));
     const std::size_t pairs = BlockStiffness::pair(0, block.type->nodes);
     const std::vector<std::size_t> elements = host_common::all_elements(block);
     for (std::size_t first = 0; first < elements.size(); first += block_size) {

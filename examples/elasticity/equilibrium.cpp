@@ -1,0 +1,116 @@
+#include "equilibrium.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "block_arrays.hpp"
+#include "element_stiffness.hpp"
+#include "stiffness_matrix.hpp"
+
+namespace elasticity {
+namespace {
+
+void add_moment(const double *x, const std::array<double, 3> &centre, const double *f,
+                std::array<double, 3> &m) {
+  const double r[3] = {x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]};
+  m[0] += r[1] * f[2] - r[2] * f[1];
+  m[1] += r[2] * f[0] - r[0] * f[2];
+  m[2] += r[0] * f[1] - r[1] * f[0];
+}
+
+double norm3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+}  // namespace
+
+InternalForces internal_forces(const Problem &problem, const std::vector<double> &u) {
+  std::vector<double> r(u.size(), 0.0), size(u.size(), 0.0), coor;
+  BlockStiffness ke;
+  for (std::size_t which = 0; which < problem.mesh.blocks.size(); ++which) {
+    const ElementBlock &block = problem.mesh.blocks[which];
+    StiffnessKernel kernel(*block.type, problem.material_of(which));
+    const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
+    const std::vector<std::size_t> elements = host_common::all_elements(block);
+    for (std::size_t first = 0; first < elements.size(); first += kBlockSize) {
+      const std::size_t n = std::min(kBlockSize, elements.size() - first);
+      host_common::gather_block(problem.mesh.coords, block, &elements[first], n, coor);
+      kernel.compute(coor.data(), n, ke);
+      for (std::size_t e = 0; e < n; ++e) {
+        const int *nodes = &block.nodes[(first + e) * nnode];
+        for (int b = 0; b < ke.nnode; ++b)
+          for (int a = 0; a <= b; ++a) {
+            const std::size_t A = 3 * static_cast<std::size_t>(nodes[a]);
+            const std::size_t B = 3 * static_cast<std::size_t>(nodes[b]);
+            for (int j = 0; j < 3; ++j)
+              for (int i = 0; i < 3; ++i) {
+                const double k = ke.at(e, a, b, i + 3 * j);
+                const std::size_t I = A + static_cast<std::size_t>(i), J = B + static_cast<std::size_t>(j);
+                r[I] += k * u[J];
+                size[I] += std::fabs(k * u[J]);
+                if (a != b) {
+                  r[J] += k * u[I];
+                  size[J] += std::fabs(k * u[I]);
+                }
+              }
+          }
+      }
+    }
+  }
+  return {std::move(r), std::move(size)};
+}
+
+Balance balance(const ModelProblem &model, const std::vector<double> &u) {
+  const Problem &p = model.problem;
+  const std::vector<double> &f = model.load;
+  const InternalForces internal = internal_forces(p, u);
+  const std::vector<double> &r = internal.forces;
+  const std::size_t nodes = p.mesh.node_count();
+  Balance out;
+  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (std::size_t n = 0; n < nodes; ++n)
+    if (model.connected[n])
+      for (std::size_t c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], p.mesh.coords[3 * n + c]);
+        hi[c] = std::max(hi[c], p.mesh.coords[3 * n + c]);
+      }
+  double length = 0.0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    out.centre[c] = 0.5 * (lo[c] + hi[c]);
+    length += (hi[c] - lo[c]) * (hi[c] - lo[c]);
+  }
+  length = std::sqrt(length);
+  out.reactions.assign(3 * nodes, 0.0);
+  double largest_size = 0.0, largest_residual = 0.0, scale = 0.0, energy_size = 0.0;
+  std::array<double, 3> sum_force{}, sum_moment{};
+  for (std::size_t n = 0; n < nodes; ++n) {
+    const double *x = &p.mesh.coords[3 * n];
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::size_t d = 3 * n + c;
+      out.work += f[d] * u[d];
+      out.element_energy += u[d] * r[d];
+      energy_size += std::fabs(u[d]) * internal.magnitudes[d];
+      if (!model.connected[n]) continue;
+      if (p.fixed[d])
+        out.reactions[d] = r[d] - f[d];
+      else
+        largest_residual = std::max(largest_residual, std::fabs(r[d] - f[d]));
+      if (!p.fixed[d]) largest_size = std::max(largest_size, internal.magnitudes[d] + std::fabs(f[d]));
+      out.applied_force[c] += f[d];
+      out.reaction_force[c] += out.reactions[d];
+    }
+    if (!model.connected[n]) continue;
+    add_moment(x, out.centre, &f[3 * n], out.applied_moment);
+    add_moment(x, out.centre, &out.reactions[3 * n], out.reaction_moment);
+    scale += norm3(&f[3 * n]) + norm3(&out.reactions[3 * n]);
+  }
+  for (std::size_t c = 0; c < 3; ++c) {
+    sum_force[c] = out.applied_force[c] + out.reaction_force[c];
+    sum_moment[c] = out.applied_moment[c] + out.reaction_moment[c];
+  }
+  out.force_imbalance = scale > 0.0 ? norm3(sum_force.data()) / scale : INFINITY;
+  out.moment_imbalance = scale > 0.0 ? norm3(sum_moment.data()) / (scale * length) : INFINITY;
+  out.residual = largest_size > 0.0 ? largest_residual / largest_size : INFINITY;
+  out.energy_difference = energy_size > 0.0 ? std::fabs(out.work - out.element_energy) / energy_size : INFINITY;
+  return out;
+}
+
+}  // namespace elasticity

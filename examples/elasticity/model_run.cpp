@@ -1,0 +1,144 @@
+#include "model_run.hpp"
+
+#include <gmsh.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "field_errors.hpp"
+#include "gmsh_io.hpp"
+#include "gmsh_model.hpp"
+#include "gmsh_fields.hpp"
+#include "sparse_cholesky.hpp"
+
+namespace elasticity {
+namespace {
+
+using host_common::InputError;
+
+// A directory of its own for the refined meshes, removed with its files.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zunvek-elasticity-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+      throw host_common::SolverError("cannot make a scratch directory for the refined meshes: " +
+                                     std::string(std::strerror(errno)));
+    path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory &) = delete;
+  ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool is_script(const std::string &path) { return host_common::ends_with(path, ".geo"); }
+
+struct ModelFields {
+  Mesh mesh;
+  std::vector<double> u, reactions;
+  std::vector<std::array<double, 6>> stress;
+  std::vector<double> von_mises;
+};
+
+// Through Gmsh's writer: the mesh (.msh) and views of the displacement, the
+// reactions, the stress tensor (xx, xy, xz, yx, ... as Gmsh's tensors) and
+// the von Mises stress.
+void write_model_fields(host_common::OutputFile &out, const ModelFields &f) {
+  std::vector<host_common::GmshField> fields{{"displacement", false, {}},
+                                             {"reaction", false, {}},
+                                             {"stress", true, {}},
+                                             {"von_mises", true, {}}};
+  for (std::size_t n = 0; n < f.mesh.node_count(); ++n) {
+    fields[0].values.push_back({f.u[3 * n], f.u[3 * n + 1], f.u[3 * n + 2]});
+    fields[1].values.push_back({f.reactions[3 * n], f.reactions[3 * n + 1], f.reactions[3 * n + 2]});
+  }
+  for (const auto &t : f.stress) fields[2].values.push_back({t[0], t[5], t[4], t[5], t[1], t[3], t[4], t[3], t[2]});
+  for (double v : f.von_mises) fields[3].values.push_back({v});
+  host_common::write_gmsh_fields(out, "elasticity", {{"", &f.mesh, 0.0}}, fields);
+}
+
+}  // namespace
+
+void check_model_output_extension(const std::string &path) {
+  if (!host_common::ends_with(path, ".msh") && !host_common::ends_with(path, ".pos"))
+    throw InputError("--output of a model writes .msh or .pos files, not '" + path + "'");
+}
+
+ModelStudy run_model(const Options &options, const SystemMaker &make_system,
+                     host_common::Progress &progress, host_common::OutputFile *output) {
+  if (options.files.size() != 1)
+    throw InputError("--problem needs one model (a .msh or .geo file), not " +
+                     std::to_string(options.files.size()));
+  const std::string &model = options.files.front();
+  ModelStudy study;
+  study.model = model;
+  std::optional<ProblemFile> file;
+  if (!options.problem->empty()) {
+    file = read_problem_file(*options.problem);
+    study.problem_file = *options.problem;
+  }
+  const int levels = options.refine_given ? options.refine : 1;
+  ScratchDirectory scratch;
+  std::optional<ModelFields> finest;
+  // Gmsh's session ends before the fields are written (the writer opens
+  // its own).
+  std::optional<host_common::GmshSession> gmsh(std::in_place);
+  for (int level = 1; level <= levels; ++level) {
+    // Level 1 of a mesh file is the file itself; every other level is
+    // Gmsh's, written to the scratch directory.
+    std::string mesh_file = model;
+    if (is_script(model) || level > 1 || options.order > 0) {
+      mesh_file = scratch.path() + "/level-" + std::to_string(level) + ".msh";
+      host_common::mesh_model(model, level - 1, options.order, mesh_file, options.constants);
+    }
+    host_common::Mesh mesh = host_common::read_gmsh_file(mesh_file);
+    const std::vector<host_common::PhysicalGroup> groups = host_common::read_physical_groups(mesh_file);
+    ModelProblem problem = make_model_problem(std::move(mesh), groups, file ? &*file : nullptr,
+                                              options.material, model);
+    const std::vector<std::string> free = free_rigid_motions(problem);
+    if (!free.empty()) {
+      std::string list;
+      for (const std::string &m : free) list += (list.empty() ? "" : ", ") + m;
+      throw host_common::SolverError("not supported: the supports leave " +
+                                     std::to_string(free.size()) +
+                                     " rigid-body motions free (" + list + ")");
+    }
+    if (level == 1) study.groups = problem.groups;
+    ModelLevel result;
+    result.level = level;
+    progress.start_level("model level " + std::to_string(level) + " (" +
+                             std::to_string(problem.problem.elements()) + " elements)",
+                         0.0);
+    std::unique_ptr<LinearSystem> system = make_system();
+    const std::vector<double> u = solve_model_level(
+        problem, *system, result, [&](const std::string &phase) { progress.phase(phase); });
+    if (output && level == levels) {
+      ModelFields f;
+      f.u = u;
+      f.reactions = balance(problem, u).reactions;
+      f.stress = element_stresses(problem.problem, u);
+      f.von_mises = von_mises(problem.problem, u);
+      f.mesh = problem.problem.mesh;
+      finest = std::move(f);
+    }
+    study.levels.push_back(std::move(result));
+  }
+  gmsh.reset();
+  add_model_orders(study);
+  add_model_checks(study);
+  if (output && finest) write_model_fields(*output, *finest);
+  return study;
+}
+
+}  // namespace elasticity

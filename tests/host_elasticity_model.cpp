@@ -1,0 +1,326 @@
+// The elasticity host on a Gmsh model: the cylinder sector written as a
+// model with physical groups gives the embedded problem's answer; a hybrid
+// mesh of every solid type reproduces a uniform stress; the checks fail on
+// wrong displacements; bad problem files are named, with status 2, and a
+// model its supports do not hold is "not supported", status 3.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "equilibrium.hpp"
+#include "linear_system.hpp"
+#include "loads.hpp"
+#include "model_problem.hpp"
+#include "program_run.hpp"
+
+#if ZUNVEK_HAVE_GMSH
+#include <gmsh.h>
+
+#include "gmsh_io.hpp"
+#include "gmsh_model.hpp"
+#include "gmsh_node_order.hpp"
+#endif
+
+namespace {
+
+using namespace elasticity;
+
+#if ZUNVEK_HAVE_GMSH
+
+std::string scratch(const std::string &name) {
+  return std::string(ELASTICITY_SCRATCH) + "/" + name;
+}
+
+void write_text(const std::string &path, const std::string &text) {
+  std::ofstream(path) << text;
+}
+
+std::string number(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.17g", v);
+  return b;
+}
+
+std::vector<double> solve(const Problem &p, const std::vector<double> &f) {
+  const std::unique_ptr<LinearSystem> s = serial_system(host_common::cholesky_names().front());
+  s->assemble(p);
+  s->prepare();
+  return s->solve(p, f).u;
+}
+
+ModelProblem read_model(const std::string &msh, const std::string &problem_text) {
+  const ProblemFile file = parse_problem_text(problem_text, "test.problem");
+  return make_model_problem(host_common::read_gmsh_file(msh), host_common::read_physical_groups(msh),
+                            &file, Material{}, msh);
+}
+
+// Surface elements of the given faces of a block, in Gmsh's node order
+// (the face routine's order is Gmsh's for 3-, 6-, 4- and 8-node faces).
+void add_faces(int surface, const Problem &p, const std::vector<FaceGroup> &faces,
+               std::size_t &next_tag) {
+  std::map<int, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> by_type;
+  for (const FaceGroup &g : faces) {
+    const ElementBlock &block = p.mesh.blocks[g.block];
+    const host_common::Face face = host_common::topology(*block.type).faces[static_cast<std::size_t>(g.iface - 1)];
+    const int type = face.nodes.size() == 3 ? 2 : face.nodes.size() == 6 ? 9 : face.nodes.size() == 4 ? 3 : 16;
+    for (std::size_t e : g.elements) {
+      by_type[type].first.push_back(next_tag++);
+      for (int local : face.nodes)
+        by_type[type].second.push_back(
+            static_cast<std::size_t>(block.nodes[e * static_cast<std::size_t>(block.type->nodes) +
+                                                 static_cast<std::size_t>(local)]) + 1);
+    }
+  }
+  for (const auto &[type, te] : by_type)
+    gmsh::model::mesh::addElementsByType(surface, type, te.first, te.second);
+}
+
+// The faces of a block that lie on x = 0, y = 0 or z = 0.
+std::vector<FaceGroup> symmetry_faces(const Problem &p) {
+  std::vector<FaceGroup> out;
+  const ElementBlock &block = p.mesh.blocks.front();
+  const host_common::Topology topo = host_common::topology(*block.type);
+  for (std::size_t f = 0; f < topo.faces.size(); ++f) {
+    FaceGroup g{0, static_cast<int>(f) + 1, {}};
+    for (std::size_t e = 0; e < block.size(); ++e)
+      for (std::size_t c = 0; c < 3; ++c) {
+        bool on = true;
+        for (int local : topo.faces[f].nodes) {
+          const int n = block.nodes[e * static_cast<std::size_t>(block.type->nodes) + static_cast<std::size_t>(local)];
+          on = on && std::fabs(p.mesh.coords[3 * static_cast<std::size_t>(n) + c]) <= 1e-12;
+        }
+        if (on) {
+          g.elements.push_back(e);
+          break;
+        }
+      }
+    if (!g.elements.empty()) out.push_back(g);
+  }
+  return out;
+}
+
+// The sector of one type as a model: the solid, the symmetry planes, the
+// bore under pressure, the top coupled to the end cap's reference point.
+void write_sector_model(const Problem &p, const std::array<double, 3> &reference,
+                        const std::string &path) {
+  gmsh::clear();
+  gmsh::model::add("sector");
+  const int volume = gmsh::model::addDiscreteEntity(3);
+  std::vector<std::size_t> tags(p.mesh.node_count());
+  for (std::size_t i = 0; i < tags.size(); ++i) tags[i] = i + 1;
+  gmsh::model::mesh::addNodes(3, volume, tags, p.mesh.coords);
+  const ElementBlock &block = p.mesh.blocks.front();
+  const host_common::GmshOrder *order = host_common::gmsh_order_of(block.type->name);
+  const std::size_t n = static_cast<std::size_t>(block.type->nodes);
+  std::vector<std::size_t> element_tags(block.size()), nodes(block.nodes.size());
+  for (std::size_t e = 0; e < block.size(); ++e) {
+    element_tags[e] = e + 1;
+    for (std::size_t j = 0; j < n; ++j)
+      nodes[e * n + static_cast<std::size_t>(order->library_from_gmsh[j])] =
+          static_cast<std::size_t>(block.nodes[e * n + j]) + 1;
+  }
+  gmsh::model::mesh::addElementsByType(volume, order->gmsh_type, element_tags, nodes);
+  std::size_t next = block.size() + 1;
+  const int symmetry = gmsh::model::addDiscreteEntity(2), bore = gmsh::model::addDiscreteEntity(2),
+            top = gmsh::model::addDiscreteEntity(2), point = gmsh::model::addDiscreteEntity(0);
+  add_faces(symmetry, p, symmetry_faces(p), next);
+  add_faces(bore, p, p.bore, next);
+  add_faces(top, p, p.top, next);
+  gmsh::model::mesh::addNodes(0, point, {tags.size() + 1}, {reference[0], reference[1], reference[2]});
+  gmsh::model::mesh::addElementsByType(point, 15, {next}, {tags.size() + 1});
+  const struct {
+    int dim, entity;
+    const char *name;
+  } groups[] = {{3, volume, "solid"},       {2, symmetry, "symmetry"}, {2, bore, "pressure=1"},
+                {2, top, "coupling=cap"},  {0, point, "cap"}};
+  for (const auto &g : groups)
+    gmsh::model::setPhysicalName(g.dim, gmsh::model::addPhysicalGroup(g.dim, {g.entity}), g.name);
+  gmsh::option::setNumber("Mesh.Binary", 1);
+  gmsh::write(path);
+}
+
+TEST(ElasticityModel, TheSectorAsAModelGivesTheEmbeddedAnswer) {
+  host_common::GmshSession session;
+  const Cylinder cyl;
+  for (const host_common::ElementType &type : host_common::element_types()) {
+    if (type.dim != 3) continue;
+    SCOPED_TRACE(type.name);
+    // The embedded problem with closed ends.
+    const Problem embedded = make_problem(sector(type, 2, cyl), cyl, Material{});
+    std::vector<double> f = pressure_load(embedded, embedded.bore, cyl.pressure);
+    const EndCap cap = end_cap(embedded, cyl.cap_force());
+    for (std::size_t d = 0; d < f.size(); ++d) f[d] += cap.forces[d];
+    const std::vector<double> expected = solve(embedded, f);
+
+    const std::string msh = scratch(std::string("sector-model-") + type.name + ".msh");
+    write_sector_model(embedded, cap.coupling.reference, msh);
+    const ModelProblem model = read_model(
+        msh, "solid: E=1000 nu=0.3\ncap: force=0,0," + number(cyl.cap_force()) + "\n");
+    const std::vector<double> u = solve(model.problem, model.load);
+
+    // The same nodes, whatever order the file gave them.
+    std::map<std::array<double, 3>, std::size_t> index;
+    for (std::size_t i = 0; i < model.problem.mesh.node_count(); ++i)
+      index[{model.problem.mesh.coords[3 * i], model.problem.mesh.coords[3 * i + 1],
+             model.problem.mesh.coords[3 * i + 2]}] = i;
+    double largest = 0.0, difference = 0.0;
+    for (std::size_t i = 0; i < embedded.mesh.node_count(); ++i) {
+      const auto at = index.find({embedded.mesh.coords[3 * i], embedded.mesh.coords[3 * i + 1],
+                                  embedded.mesh.coords[3 * i + 2]});
+      ASSERT_NE(at, index.end()) << "node " << i;
+      for (std::size_t c = 0; c < 3; ++c) {
+        largest = std::max(largest, std::fabs(expected[3 * i + c]));
+        difference = std::max(difference, std::fabs(u[3 * at->second + c] - expected[3 * i + c]));
+      }
+    }
+    EXPECT_GT(largest, 1e-4);
+    EXPECT_LE(difference, 1e-12 * largest);
+
+    // Balanced as solved; a scaled, a zero and a NaN field are not.
+    const Balance held = balance(model, u);
+    EXPECT_LE(held.force_imbalance, 1e-10);
+    EXPECT_LE(held.moment_imbalance, 1e-10);
+    EXPECT_LE(held.residual, 1e-10);
+    EXPECT_LE(held.energy_difference, 1e-10);
+    // The bore's pressure is radial: what acts along z is the end cap's force.
+    EXPECT_NEAR(held.applied_force[2], cyl.cap_force(), 1e-12 * cyl.cap_force());
+    std::vector<double> twice = u, zero(u.size(), 0.0), nan = u;
+    for (double &v : twice) v *= 2.0;
+    nan[3 * model.problem.mesh.node_count() / 2] = NAN;
+    for (const std::vector<double> *wrong : {&twice, &zero, &nan}) {
+      const Balance b = balance(model, *wrong);
+      EXPECT_FALSE(b.force_imbalance <= 1e-10 && b.residual <= 1e-10);
+      EXPECT_FALSE(b.energy_difference <= 1e-10 && b.work > 0.0);
+    }
+  }
+}
+
+// A box of hexahedra and wedges (extruded) under tetrahedra and pyramids
+// (unstructured over the hexahedra's quadrilaterals), in Gmsh's built-in
+// kernel.
+const char *const kHybridBox = R"(lc = 0.4;
+Point(1) = {0, 0, 0, lc}; Point(2) = {1, 0, 0, lc}; Point(3) = {1, 1, 0, lc}; Point(4) = {0, 1, 0, lc};
+Point(5) = {2, 0, 0, lc}; Point(6) = {2, 1, 0, lc};
+Line(1) = {1, 2}; Line(2) = {2, 3}; Line(3) = {3, 4}; Line(4) = {4, 1};
+Line(5) = {2, 5}; Line(6) = {5, 6}; Line(7) = {6, 3};
+Curve Loop(1) = {1, 2, 3, 4}; Plane Surface(1) = {1};
+Curve Loop(2) = {5, 6, 7, -2}; Plane Surface(2) = {2};
+Transfinite Curve{1, 2, 3, 4} = 3; Transfinite Surface{1}; Recombine Surface{1};
+ex[] = Extrude {0, 0, 0.5} { Surface{1, 2}; Layers{2}; Recombine; };
+up[] = Extrude {0, 0, 0.5} { Surface{ex[0], ex[6]}; };
+e = 1e-6;
+Physical Volume("E=1000 nu=0.3") = Volume{:};
+s() = Surface In BoundingBox{-e, -e, -e, e, 1 + e, 1 + e};
+s() += Surface In BoundingBox{-e, -e, -e, 2 + e, e, 1 + e};
+s() += Surface In BoundingBox{-e, -e, -e, 2 + e, 1 + e, e};
+Physical Surface("symmetry") = {s()};
+Physical Surface("traction=1,0,0") = Surface In BoundingBox{2 - e, -e, -e, 2 + e, 1 + e, 1 + e};
+)";
+
+TEST(ElasticityModel, AHybridMeshOfEveryTypeCarriesAUniformStress) {
+  host_common::GmshSession session;
+  const std::string geo = scratch("hybrid-box.geo");
+  write_text(geo, kHybridBox);
+  for (int order = 1; order <= 2; ++order) {
+    SCOPED_TRACE(order);
+    const std::string msh = scratch("hybrid-box-" + std::to_string(order) + ".msh");
+    host_common::mesh_model(geo, 0, order, msh);
+    const ModelProblem model = read_model(msh, "");
+    std::set<std::string> types;
+    for (const ElementBlock &b : model.problem.mesh.blocks) {
+      EXPECT_EQ(b.type->order, order) << b.type->name;
+      types.insert(b.type->name);
+    }
+    EXPECT_EQ(types.size(), 4u);
+    const std::vector<double> u = solve(model.problem, model.load);
+    // sigma_xx = 1: u = (x, -nu y, -nu z) / E, to the pyramids' quadrature.
+    const Material m;
+    double error = 0.0;
+    for (std::size_t n = 0; n < model.problem.mesh.node_count(); ++n) {
+      if (!model.connected[n]) continue;
+      const double *x = &model.problem.mesh.coords[3 * n];
+      const double exact[3] = {x[0] / m.E, -m.nu * x[1] / m.E, -m.nu * x[2] / m.E};
+      for (std::size_t c = 0; c < 3; ++c) error = std::max(error, std::fabs(u[3 * n + c] - exact[c]));
+    }
+    EXPECT_LE(error, (order == 1 ? 1e-12 : 1e-8) * 2.0 / m.E);
+    const Balance b = balance(model, u);
+    EXPECT_LE(b.force_imbalance, 1e-10);
+    EXPECT_NEAR(b.applied_force[0], 1.0, 1e-12);
+  }
+}
+
+TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
+  // A box, its two ends, and a reference point beyond one of them.
+  {
+    host_common::GmshSession session;
+    gmsh::clear();
+    gmsh::model::add("box");
+    gmsh::model::occ::addBox(0, 0, 0, 2, 1, 1);
+    const int tip = gmsh::model::occ::addPoint(2.5, 0.5, 0.5);
+    gmsh::model::occ::synchronize();
+    gmsh::option::setNumber("Mesh.MeshSizeMax", 0.5);
+    gmsh::model::mesh::generate(3);
+    gmsh::model::setPhysicalName(3, gmsh::model::addPhysicalGroup(3, {1}), "solid");
+    gmsh::model::setPhysicalName(2, gmsh::model::addPhysicalGroup(2, {1}), "left");
+    gmsh::model::setPhysicalName(2, gmsh::model::addPhysicalGroup(2, {2}), "right");
+    gmsh::model::setPhysicalName(0, gmsh::model::addPhysicalGroup(0, {tip}), "tip");
+    gmsh::write(scratch("box-model.msh"));
+  }
+  const std::string good = "solid: E=1000 nu=0.3\nleft: fixed\nright: coupling=tip\ntip: force=0,0,-1 moment=1,0,0\n";
+  const struct {
+    std::string text;
+    int status;
+    std::string message;
+  } cases[] = {
+      {good, 0, "Checks: 4 of 4 hold"},
+      {good + "nowhere: fixed\n", 2, "line 5: the model '" + scratch("box-model.msh") + "' has no physical group 'nowhere'"},
+      {"solid: E=1000\nleft: fixed\ntip: ignore\n", 2, "physical surface 'right' carries nothing"},
+      {"solid: fixed\nleft: fixed\nright: ignore\ntip: ignore\n", 2, "physical volume 'solid': 'fixed' applies to surfaces, not to a volume"},
+      {"solid: pressure=1\nleft: fixed\nright: ignore\ntip: ignore\n", 2, "physical volume 'solid': 'pressure=1' applies to surfaces, not to a volume"},
+      {"solid: E=1\nleft: fixed E=5\nright: ignore\ntip: ignore\n", 2, "physical surface 'left': 'fixed E=5' (a material) applies to volumes, not to a surface"},
+      {"solid: E=-5\n", 2, "line 1: E=-5 must be positive"},
+      {"solid: nu=0.5\n", 2, "line 1: nu=0.5 must lie between -1 and 0.5 (both excluded)"},
+      {"left: clamped\n", 2, "line 1: unknown condition 'clamped'"},
+      {"left: fixed\n\nleft: fixed_x\n", 2, "line 3: group 'left' is already given on line 1"},
+      {"solid: E=1\nleft: fixed\nright: coupling=nothere\ntip: ignore\n", 2, "physical surface 'right': coupling=nothere needs one physical point of that name, and the model has 0"},
+      {"solid: E=1\nleft: fixed\nright: pressure=1\ntip: force=1,0,0\n", 2, "physical point 'tip': a force or moment needs a surface with coupling=tip"},
+      {"solid: E=1\nleft: ignore\nright: pressure=1\ntip: ignore\n", 3, "not supported: the supports leave 6 rigid-body motions free"},
+      {"solid: E=1\nleft: fixed_x\nright: pressure=1\ntip: ignore\n", 3, "not supported: the supports leave 3 rigid-body motions free (translation along y, translation along z, rotation about x)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string problem = scratch("box-model.problem");
+    write_text(problem, c.text);
+    const host_testing::ProgramRun run = host_testing::run_executable(
+        ELASTICITY_PROGRAM, "'" + scratch("box-model.msh") + "' --problem '" + problem + "'");
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  }
+  // The good problem's fields: displacement and reactions per node, stress
+  // and von Mises stress per element.
+  const std::string problem = scratch("box-model.problem"), fields = scratch("box-fields.msh");
+  write_text(problem, good);
+  std::remove(fields.c_str());
+  const host_testing::ProgramRun run = host_testing::run_executable(
+      ELASTICITY_PROGRAM, "'" + scratch("box-model.msh") + "' --problem '" + problem + "' --output '" + fields + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::ifstream in(fields);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char *name : {"\"displacement\"", "\"reaction\"", "\"stress\"", "\"von_mises\""})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+#else
+
+TEST(ElasticityModel, NeedsGmsh) { GTEST_SKIP() << "this build has no Gmsh"; }
+
+#endif
+
+}  // namespace
