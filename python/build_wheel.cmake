@@ -10,22 +10,15 @@
 #         -DPYTHON_DIR=<relative dir of the package> -P build_wheel.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "failed (${result}): ${shown}\n${output}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/ZunvekRunCommand.cmake")
 
 set(prefix "${STAGE_DIR}/prefix")
 set(package "${STAGE_DIR}/source/zunvek")
 file(REMOVE_RECURSE "${STAGE_DIR}")
 file(MAKE_DIRECTORY "${package}" "${DIST_DIR}")
 foreach(component kernel runtime python)
-  run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
-      --component ${component})
+  zunvek_run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+             --component ${component})
 endforeach()
 
 file(GLOB modules "${prefix}/${PYTHON_DIR}/zunvek/*.py")
@@ -46,7 +39,7 @@ file(GLOB old_wheels "${DIST_DIR}/zunvek-*.whl")
 if(old_wheels)
   file(REMOVE ${old_wheels})
 endif()
-run("${PYTHON}" -m pip wheel --no-deps --no-build-isolation --no-index
-    --disable-pip-version-check -w "${DIST_DIR}" "${STAGE_DIR}/source")
+zunvek_run("${PYTHON}" -m pip wheel --no-deps --no-build-isolation --no-index
+           --disable-pip-version-check -w "${DIST_DIR}" "${STAGE_DIR}/source")
 file(GLOB wheels "${DIST_DIR}/zunvek-*.whl")
 message(STATUS "wheel: ${wheels}")

@@ -22,6 +22,7 @@
 #include <gmsh.h>
 
 #include "gmsh_io.hpp"
+#include "gmsh_sector.hpp"
 #endif
 #include "program_run.hpp"
 #include "sector_problem.hpp"
@@ -154,15 +155,7 @@ TEST(ElasticityFiles, MeshFiles) {
   write(d + "/a/sector.msh", msh22(level1("ebhe8"), "2 0 1"));
   {
     host_common::GmshSession gmsh;
-    gmsh::model::add("sector");
-    const int outer = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 2, -1, 1.5707963267948966);
-    const int inner = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 1, -1, 1.5707963267948966);
-    gmsh::vectorpair out;
-    std::vector<gmsh::vectorpair> map;
-    gmsh::model::occ::cut({{3, outer}}, {{3, inner}}, out, map);
-    gmsh::model::occ::synchronize();
-    gmsh::option::setNumber("Mesh.MeshSizeMax", 0.5);
-    gmsh::model::mesh::generate(3);
+    host_testing::mesh_sector_in_gmsh();
     gmsh::model::mesh::partition(2);
     gmsh::option::setNumber("Mesh.MshFileVersion", 2.2);
     gmsh::write(d + "/b/sector.msh");

@@ -19,6 +19,7 @@
 #include <gmsh.h>
 
 #include "gmsh_io.hpp"
+#include "gmsh_sector.hpp"
 #endif
 
 namespace {
@@ -97,15 +98,7 @@ TEST(ElasticityProgram, SolvesAGmshMeshOfTheSector) {
   const std::string file = scratch("sector.msh");
   {
     host_common::GmshSession gmsh;
-    gmsh::model::add("sector");
-    const int outer = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 2, -1, 1.5707963267948966);
-    const int inner = gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 1, -1, 1.5707963267948966);
-    gmsh::vectorpair out;
-    std::vector<gmsh::vectorpair> map;
-    gmsh::model::occ::cut({{3, outer}}, {{3, inner}}, out, map);
-    gmsh::model::occ::synchronize();
-    gmsh::option::setNumber("Mesh.MeshSizeMax", 0.5);
-    gmsh::model::mesh::generate(3);
+    host_testing::mesh_sector_in_gmsh();
     gmsh::model::mesh::setOrder(2);
     gmsh::write(file);
   }

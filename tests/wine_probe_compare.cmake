@@ -9,14 +9,11 @@ if(NOT EXISTS "${LINUX_PROBE}")
   message(FATAL_ERROR "no Linux dispatch probe at ${LINUX_PROBE} (build the dev preset first)")
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/ZunvekRunCommand.cmake")
+
 # The case lines of a probe's output.
 function(case_lines out)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-                  OUTPUT_VARIABLE text ERROR_VARIABLE error)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "${shown} failed (${result})\n${error}")
-  endif()
+  zunvek_output_of(text ${ARGN})
   string(REPLACE "\r" "" text "${text}")
   string(REGEX MATCHALL "case [^\n]*" lines "${text}")
   set(${out} "${lines}" PARENT_SCOPE)

@@ -103,6 +103,14 @@ def block_sizes(coor, dnat, dim=None):
     return nel, nnode
 
 
+def _point_sizes(coor, dnat):
+    """One point's dnat as shared() gives it, with the element, dimension
+    and node counts a mapping routine is called with for it."""
+    dnat = shared(dnat)
+    nel, nnode = block_sizes(coor, dnat)
+    return dnat, nel, dnat.shape[0], nnode
+
+
 def point_values(shp, nnode):
     """One point's shp as a flat array of a value for every node (and the
     extra functions)."""
@@ -117,9 +125,7 @@ def jacobians(coor, dnat):
     coor = block(coor)
 
     def one_point(d):
-        d = shared(d)
-        nel, nnode = block_sizes(coor, d)
-        ndim = d.shape[0]
+        d, nel, ndim, nnode = _point_sizes(coor, d)
         jac = np.zeros((coor.shape[0], ndim, ndim), order="F")
         _ebuja0(ref(nel), ref(ndim), ref(nnode), ptr(coor), ptr(d), ptr(jac))
         return jac
@@ -151,9 +157,7 @@ def inverse_jacobians(coor, dnat):
     coor = block(coor)
 
     def one_point(d):
-        d = shared(d)
-        nel, nnode = block_sizes(coor, d)
-        ndim = d.shape[0]
+        d, nel, ndim, nnode = _point_sizes(coor, d)
         jac = np.zeros((coor.shape[0], ndim, ndim), order="F")
         det = np.zeros(coor.shape[0])
         _ebujac(ref(nel), ref(ndim), ref(nnode), ptr(coor), ptr(d), ptr(jac), ptr(det))
@@ -170,9 +174,7 @@ def global_derivatives(coor, dnat, nfun=None):
     coor = block(coor)
 
     def one_point(d):
-        d = shared(d)
-        nel, nnode = block_sizes(coor, d)
-        ndim = d.shape[0]
+        d, nel, ndim, nnode = _point_sizes(coor, d)
         count = d.shape[1] if nfun is None else nfun
         if not 0 <= c_int_value(count, "nfun") <= d.shape[1]:
             raise ValueError(f"nfun {count} is outside 0..{d.shape[1]}, the "

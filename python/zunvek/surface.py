@@ -49,40 +49,32 @@ def _frames(frame, nel, name):
     return f
 
 
-def normals(coor, dnat):
-    """Unit normals (ebicno): elements x 3, zero below a length of 1e-50."""
+def _from_geometry(routine, coor, dnat, shape):
+    """What a routine taking the geometry alone writes: one result of the
+    given shape per element (at every point)."""
     coor = block(coor)
 
     def one_point(d):
         args, d = _geometry(coor, d)
-        vnor = np.zeros((coor.shape[0], 3), order="F")
-        _ebicno(*args, ptr(vnor))
-        return vnor
+        result = np.zeros((coor.shape[0],) + shape, order="F")
+        routine(*args, ptr(result))
+        return result
     return at_points(one_point, dnat, 2, "dnat")
+
+
+def normals(coor, dnat):
+    """Unit normals (ebicno): elements x 3, zero below a length of 1e-50."""
+    return _from_geometry(_ebicno, coor, dnat, (3,))
 
 
 def tangents_and_normals(coor, dnat):
     """Tangents t1, t2 and the unit normal (ebimno): elements x 3 x 3."""
-    coor = block(coor)
-
-    def one_point(d):
-        args, d = _geometry(coor, d)
-        frame = np.zeros((coor.shape[0], 3, 3), order="F")
-        _ebimno(*args, ptr(frame))
-        return frame
-    return at_points(one_point, dnat, 2, "dnat")
+    return _from_geometry(_ebimno, coor, dnat, (3, 3))
 
 
 def frames(coor, dnat):
     """Symmetric orthonormal frames (e1, e2, n) (ebimrf): elements x 3 x 3."""
-    coor = block(coor)
-
-    def one_point(d):
-        args, d = _geometry(coor, d)
-        frame = np.zeros((coor.shape[0], 3, 3), order="F")
-        _ebimrf(*args, ptr(frame))
-        return frame
-    return at_points(one_point, dnat, 2, "dnat")
+    return _from_geometry(_ebimrf, coor, dnat, (3, 3))
 
 
 def flagged_normals(coor, dnat, flags=None):

@@ -11,15 +11,7 @@
 #         [-DFortran_FLAGS=...] [-DLINKER_FLAGS=...] -P run_consumers.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# Runs a command; its output is shown only when it fails.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "failed (${result}): ${shown}\n${output}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/ZunvekRunCommand.cmake")
 
 # Runs a built consumer, showing what it says.
 function(run_consumer how executable)
@@ -34,12 +26,7 @@ endfunction()
 
 # Output of pkg-config for ZUNVekElemShared, as a list of arguments.
 function(pkg_config out)
-  execute_process(COMMAND "${PKG_CONFIG}" ${ARGN} ZUNVekElemShared
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE error OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "pkg-config ${ARGN} ZUNVekElemShared failed: ${error}")
-  endif()
+  zunvek_output_of(output "${PKG_CONFIG}" ${ARGN} ZUNVekElemShared)
   separate_arguments(output UNIX_COMMAND "${output}")
   set(${out} "${output}" PARENT_SCOPE)
 endfunction()
@@ -51,13 +38,13 @@ separate_arguments(linker_flags UNIX_COMMAND "${LINKER_FLAGS}")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/staged")
+zunvek_run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK_DIR}/staged")
 set(prefix "${WORK_DIR}/moved")
 file(RENAME "${WORK_DIR}/staged" "${prefix}")
 
 # The installed Fortran example host finds the moved libraries by itself.
 if(EXISTS "${prefix}/bin/zunvek-fortran-demo")
-  run("${prefix}/bin/zunvek-fortran-demo")
+  zunvek_run("${prefix}/bin/zunvek-fortran-demo")
   message(STATUS "installed zunvek-fortran-demo: all checks passed")
 endif()
 
@@ -67,12 +54,12 @@ if(FC)
   set(fortran_option -DCONSUMER_FORTRAN=ON "-DCMAKE_Fortran_COMPILER=${FC}"
       "-DCMAKE_Fortran_FLAGS=${Fortran_FLAGS}")
 endif()
-run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/cmake" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release
-    "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}"
-    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" ${fortran_option})
-run("${CMAKE_COMMAND}" --build "${WORK_DIR}/cmake")
+zunvek_run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}/cmake" -G "${GENERATOR}"
+           "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release
+           "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}"
+           "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+           "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}" ${fortran_option})
+zunvek_run("${CMAKE_COMMAND}" --build "${WORK_DIR}/cmake")
 set(consumers consumer_c consumer_cxx)
 if(FC)
   list(APPEND consumers consumer_fortran)
@@ -94,15 +81,15 @@ pkg_config(module_source --variable=fortran_module_source)
 set(out "${WORK_DIR}/pkg-config")
 file(MAKE_DIRECTORY "${out}/modules")
 set(link ${libs} "-Wl,-rpath,${libdir}" ${linker_flags})
-run("${CC}" ${c_flags} ${cflags} "${SOURCE_DIR}/consumer.c" ${link} -o "${out}/consumer_c")
-run("${CXX}" -std=c++17 ${cxx_flags} ${cflags} "${SOURCE_DIR}/consumer.cpp" ${link}
-    -o "${out}/consumer_cxx")
+zunvek_run("${CC}" ${c_flags} ${cflags} "${SOURCE_DIR}/consumer.c" ${link} -o "${out}/consumer_c")
+zunvek_run("${CXX}" -std=c++17 ${cxx_flags} ${cflags} "${SOURCE_DIR}/consumer.cpp" ${link}
+           -o "${out}/consumer_cxx")
 if(FC)
   # The module from its installed source, then the host with it.
-  run("${FC}" ${fortran_flags} ${cflags} -J "${out}/modules" -c "${module_source}"
-      -o "${out}/modules/zunvek_elem.o")
-  run("${FC}" ${fortran_flags} -I "${out}/modules" "${SOURCE_DIR}/consumer.f90" ${link}
-      -o "${out}/consumer_fortran")
+  zunvek_run("${FC}" ${fortran_flags} ${cflags} -J "${out}/modules" -c "${module_source}"
+             -o "${out}/modules/zunvek_elem.o")
+  zunvek_run("${FC}" ${fortran_flags} -I "${out}/modules" "${SOURCE_DIR}/consumer.f90" ${link}
+             -o "${out}/consumer_fortran")
 endif()
 foreach(consumer IN LISTS consumers)
   run_consumer("pkg-config" "${out}/${consumer}")

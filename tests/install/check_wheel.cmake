@@ -10,19 +10,10 @@
 #         -DLICENSE=... -P check_wheel.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run out)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-                  OUTPUT_VARIABLE output ERROR_VARIABLE error
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "failed (${result}): ${shown}\n${output}\n${error}")
-  endif()
-  set(${out} "${output}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/ZunvekRunCommand.cmake")
 
 string(REPLACE "|" ";" wheel_command "${WHEEL_COMMAND}")
-run(output ${wheel_command})
+zunvek_run(${wheel_command})
 file(GLOB wheels "${DIST_DIR}/zunvek-${VERSION}-*.whl")
 list(LENGTH wheels count)
 if(NOT count EQUAL 1)
@@ -34,14 +25,14 @@ if(NOT wheel_name MATCHES "-py3-none-linux_")
 endif()
 
 file(REMOVE_RECURSE "${VENV}")
-run(output "${BASE_PYTHON}" -m venv --system-site-packages "${VENV}")
+zunvek_run("${BASE_PYTHON}" -m venv --system-site-packages "${VENV}")
 set(clean "${CMAKE_COMMAND}" -E env --unset=ZUNVEK_LIBRARY_DIR --unset=LD_LIBRARY_PATH
     --unset=PYTHONPATH PYTHONDONTWRITEBYTECODE=1)
-run(output ${clean} "${VENV}/bin/python" -m pip install --no-index --no-deps
-    --disable-pip-version-check "${wheels}")
+zunvek_run(${clean} "${VENV}/bin/python" -m pip install --no-index --no-deps
+           --disable-pip-version-check "${wheels}")
 
-run(found ${clean} "${VENV}/bin/python" -c
-    "import sys, zunvek\nprint(zunvek.__version__)\nprint(zunvek.library_path)\nprint(sys.prefix)")
+zunvek_output_of(found ${clean} "${VENV}/bin/python" -c
+                 "import sys, zunvek\nprint(zunvek.__version__)\nprint(zunvek.library_path)\nprint(sys.prefix)")
 string(REPLACE "\n" ";" found "${found}")
 list(GET found 0 version)
 list(GET found 1 library)
@@ -54,7 +45,7 @@ string(FIND "${library}" "${prefix}/" at)
 if(NOT at EQUAL 0)
   set(failures "${failures}\n  the venv's zunvek loaded ${library}, not its own library")
 endif()
-run(metadata ${clean} "${VENV}/bin/python" -m pip show --disable-pip-version-check zunvek)
+zunvek_output_of(metadata ${clean} "${VENV}/bin/python" -m pip show --disable-pip-version-check zunvek)
 if(NOT metadata MATCHES "\nVersion: ${VERSION}\n")
   set(failures "${failures}\n  the wheel's metadata does not give version ${VERSION}")
 endif()

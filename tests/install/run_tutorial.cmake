@@ -12,14 +12,7 @@
 # PYTHON_DIR: the package is its own).
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "failed (${result}): ${shown}\n${output}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/ZunvekRunCommand.cmake")
 
 # The block after the line "<!-- tutorial output -->": the lines between
 # its fences.
@@ -55,7 +48,7 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 if(NOT PREFIX AND BUILD_DIR)
   set(PREFIX "${WORK_DIR}/prefix")
-  run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}")
+  zunvek_run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}")
 endif()
 set(libdir "${PREFIX}/${LIBDIR}")
 set(includedir "${PREFIX}/include")
@@ -67,12 +60,7 @@ set(c_libs "-L${libdir}" -lZUNVekElemShared -lZUNVEKMathKernel)
 if(CC AND PKG_CONFIG)
   set(ENV{PKG_CONFIG_PATH} "${libdir}/pkgconfig")
   foreach(what cflags libs)
-    execute_process(COMMAND "${PKG_CONFIG}" --${what} ZUNVekElemShared
-                    RESULT_VARIABLE result OUTPUT_VARIABLE flags
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT result EQUAL 0)
-      message(FATAL_ERROR "pkg-config --${what} ZUNVekElemShared failed")
-    endif()
+    zunvek_output_of(flags "${PKG_CONFIG}" --${what} ZUNVekElemShared)
     separate_arguments(c_${what} UNIX_COMMAND "${flags}")
   endforeach()
 endif()
@@ -80,16 +68,16 @@ if(CC)
   if(PKG_CONFIG)
     set(c_flags ${c_cflags})
   endif()
-  run("${CC}" -std=c99 ${c_user_flags} ${c_flags} "${SOURCE_DIR}/tutorial.c" ${c_libs}
-      "-Wl,-rpath,${libdir}" -lm ${linker_flags} -o "${WORK_DIR}/tutorial_c")
+  zunvek_run("${CC}" -std=c99 ${c_user_flags} ${c_flags} "${SOURCE_DIR}/tutorial.c" ${c_libs}
+             "-Wl,-rpath,${libdir}" -lm ${linker_flags} -o "${WORK_DIR}/tutorial_c")
   compare("C" "${WORK_DIR}/tutorial_c")
 endif()
 
 # Fortran, with the installed module (it fits the compiler that built it).
 if(FC)
-  run("${FC}" ${fortran_user_flags} "-I${includedir}" "${SOURCE_DIR}/tutorial.f90"
-      "-L${libdir}" -lZUNVekElemShared "-Wl,-rpath,${libdir}" ${linker_flags}
-      -J "${WORK_DIR}" -o "${WORK_DIR}/tutorial_fortran")
+  zunvek_run("${FC}" ${fortran_user_flags} "-I${includedir}" "${SOURCE_DIR}/tutorial.f90"
+             "-L${libdir}" -lZUNVekElemShared "-Wl,-rpath,${libdir}" ${linker_flags}
+             -J "${WORK_DIR}" -o "${WORK_DIR}/tutorial_fortran")
   compare("Fortran" "${WORK_DIR}/tutorial_fortran")
 endif()
 
