@@ -14,6 +14,7 @@ import numpy as np
 
 from ._library import (ABORT, INT_MAX, Report, ZunvekError, c_int_value,
                        element_routines, real_array)
+from .rule_degrees import DEGREES
 
 OPTION_SHAPE = 1
 OPTION_DERIV = 2
@@ -310,7 +311,6 @@ class Element:
         """Rule k (from 1): its table rows, points (n x dim) and weights."""
         if not 1 <= k <= len(self.info.rules):
             raise ValueError(f"{self.name} has rules 1..{len(self.info.rules)}")
-        from .rules import DEGREES  # the rules by degree build on this module
         first, last = self.info.rules[k - 1]
         points, weights = [], []
         for row in range(first, last + 1):
