@@ -1,13 +1,11 @@
 #include "options.hpp"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "element_types.hpp"
 #include "input_error.hpp"
@@ -48,19 +46,6 @@ double largest_dofs(int level) {
   return 3.0 * (4 * n + 1) * (8 * n + 1) * (2 * n + 1);
 }
 
-// The first line of a file holding a number of bytes ("max": no limit).
-double limit_in(const char *path) {
-  std::ifstream in(path);
-  std::string word;
-  if (!(in >> word) || word == "max") return 0.0;
-  char *end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  return *end == '\0' && v > 0.0 ? v : 0.0;
-}
-
-// The smaller of two limits, 0 meaning none.
-double tighter(double a, double b) { return a <= 0.0 ? b : b <= 0.0 ? a : std::min(a, b); }
-
 }  // namespace
 
 double estimated_bytes(int level) {
@@ -93,48 +78,22 @@ double estimated_rank_bytes(const host_common::ElementType &type, int level, int
   return kPetscBaseBytes + per_dof * sector_dofs(type, level) / std::max(ranks, 1);
 }
 
-Memory usable_memory() {
-  Memory m;
-  const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
-  const double page = static_cast<double>(sysconf(_SC_PAGE_SIZE));
-  m.machine = pages > 0 && page > 0 ? pages * page : 0.0;
-  // A control group's limit (version 2, else version 1).
-  m.machine = tighter(m.machine, tighter(limit_in("/sys/fs/cgroup/memory.max"),
-                                         limit_in("/sys/fs/cgroup/memory/memory.limit_in_bytes")));
-  rlimit as{};
-  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
-    m.process = static_cast<double>(as.rlim_cur);
-  return m;
-}
-
 void check_size(const Options &o, int ranks, int ranks_here) {
-  if (!o.embedded()) return;
-  const Memory m = usable_memory();
-  auto gb = [](double bytes) { return std::to_string(static_cast<long long>(std::ceil(bytes / 1e9))); };
-  const std::string level = "level " + std::to_string(o.refine);
-  if (!o.petsc) {
-    const double need = estimated_bytes(o.refine);
-    if (m.machine > 0.0 && need > m.machine)
-      throw InputError(level + " needs about " + gb(need) + " GB, more than this machine's " + gb(m.machine) + " GB");
-    if (m.process > 0.0 && need > m.process)
-      throw InputError(level + " needs about " + gb(need) + " GB, more than this process may use (" + gb(m.process) + " GB)");
-    return;
-  }
+  if (!o.embedded() || !o.petsc) return;
+  // Every rank's part on this machine, against what the run may use.
+  const MemoryLimit memory = memory_limit();
   double rank = 0.0;
   for (const host_common::ElementType &t : host_common::element_types())
     if (t.dim == 3 && (o.types.empty() || std::find(o.types.begin(), o.types.end(), t.name) != o.types.end()))
       rank = std::max(rank, estimated_rank_bytes(t, o.refine, ranks));
   const std::string each = ranks == 1 ? std::string(" under PETSc")
                                       : " on each of " + std::to_string(ranks) + " ranks";
-  if (m.machine > 0.0 && rank * ranks_here > m.machine)
-    throw InputError(level + " needs about " + gb(rank) + " GB" + each +
-                     (ranks_here > 1 ? ", " + gb(rank * ranks_here) + " GB for the " +
+  if (memory.bytes > 0.0 && rank * ranks_here > memory.bytes)
+    throw InputError("level " + std::to_string(o.refine) + " needs about " + gigabytes(rank) + each +
+                     (ranks_here > 1 ? ", " + gigabytes(rank * ranks_here) + " for the " +
                                            std::to_string(ranks_here) + " on this machine"
                                      : std::string()) +
-                     ", more than this machine's " + gb(m.machine) + " GB");
-  if (m.process > 0.0 && rank > m.process)
-    throw InputError(level + " needs about " + gb(rank) + " GB" + each +
-                     ", more than a process may use (" + gb(m.process) + " GB)");
+                     ", more than " + memory.source + " " + gigabytes(memory.bytes));
 }
 
 Options parse_options(const std::vector<std::string> &args) {
@@ -232,11 +191,11 @@ Options parse_options(const std::vector<std::string> &args) {
     // The solver's size check: here for the serial solve, once the ranks
     // are known for PETSc.
     if (!o.petsc) {
-    const MemoryLimit memory = memory_limit();
-    if (memory.bytes > 0.0 && estimated_bytes(o.refine) > memory.bytes)
-      throw InputError("level " + std::to_string(o.refine) + " needs about " +
-                       gigabytes(estimated_bytes(o.refine)) + ", more than " + memory.source + " " +
-                       gigabytes(memory.bytes));
+      const MemoryLimit memory = memory_limit();
+      if (memory.bytes > 0.0 && estimated_bytes(o.refine) > memory.bytes)
+        throw InputError("level " + std::to_string(o.refine) + " needs about " +
+                         gigabytes(estimated_bytes(o.refine)) + ", more than " + memory.source +
+                         " " + gigabytes(memory.bytes));
     }
   }
   return o;
@@ -266,9 +225,11 @@ std::string usage() {
          "                    integration rule (its stiffness rule). FILE ends in\n"
 #if ZUNVEK_HAVE_GMSH
          "                    .vtu (ParaView), .msh (Gmsh, one physical group per\n"
-         "                    type and mesh) or .pos (Gmsh's post-processing views)\n"
+         "                    type and mesh) or .pos (Gmsh's post-processing views);\n"
+         "                    .pvtu (ParaView) writes a piece per MPI rank beside it\n"
 #else
-         "                    .vtu (ParaView; .msh and .pos need the build with Gmsh)\n"
+         "                    .vtu (ParaView; .msh and .pos need the build with Gmsh);\n"
+         "                    .pvtu (ParaView) writes a piece per MPI rank beside it\n"
 #endif
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
          "  mesh.msh          a Gmsh mesh of the same sector; nodes that no solid\n"

@@ -55,16 +55,10 @@ constexpr double kPetscBytesPerDofAlone = 2700.0;  // one rank
 constexpr double kPetscBytesPerDof = 4500.0;       // several: GAMG's parallel hierarchy
 double estimated_rank_bytes(const host_common::ElementType &type, int level, int ranks);
 
-// What this process may use: the machine's memory or its control group's
-// limit, and the address-space limit (0: none known).
-struct Memory {
-  double machine = 0.0, process = 0.0;
-};
-Memory usable_memory();
-
-// Throws InputError when the finest embedded level would not fit: the
-// serial solve (its factor) in this process, or each of `ranks` ranks,
-// `ranks_here` of them on this machine.
+// Under PETSc, throws InputError when each of `ranks` ranks' part of the
+// finest embedded level, `ranks_here` of them on this machine, would not
+// fit in what the run may use (the serial solve's factor is checked with
+// the options).
 void check_size(const Options &options, int ranks, int ranks_here);
 
 }  // namespace elasticity
