@@ -83,7 +83,9 @@ FieldErrors field_errors(const Problem &problem, const std::vector<double> &u,
                 en += w * energy_density(problem.material, dg);
                 en_ref += w * energy_density(problem.material, ge);
               });
-  return {std::sqrt(l2 / l2_ref), std::sqrt(std::fabs(en) / en_ref)};
+  double sums[4] = {l2, l2_ref, en, en_ref};
+  if (problem.part.sum_over_ranks) problem.part.sum_over_ranks(sums, 4);
+  return {std::sqrt(sums[0] / sums[1]), std::sqrt(std::fabs(sums[2]) / sums[3])};
 }
 
 std::vector<std::array<double, 6>> element_stresses(const Problem &problem,
@@ -114,15 +116,20 @@ double radial_at_bore(const Problem &problem, const std::vector<double> &u) {
   const Cylinder &c = problem.cylinder;
   const double tol = 1e-9 * c.outer, z0 = c.height / 2;
   const double inf = std::numeric_limits<double>::infinity();
-  double below = -inf, above = inf, u_below = 0.0, u_above = 0.0;
+  // On this process: whether a node lies at the point and its value, the
+  // nearest heights below and above with their values.
+  double at = 0.0, u_at = 0.0, below = -inf, above = inf, u_below = 0.0, u_above = 0.0;
   const std::vector<double> &x = problem.mesh.coords;
-  for (std::size_t n = 0; n < problem.mesh.node_count(); ++n) {
+  for (std::size_t n = 0; n < problem.mesh.node_count() && at == 0.0; ++n) {
     if (!problem.used.empty() && !problem.used[n]) continue;
     const double *xn = &x[3 * n];
     const double r = std::sqrt(xn[0] * xn[0] + xn[1] * xn[1]);
     if (std::fabs(r - c.inner) > tol || std::fabs(xn[0] - xn[1]) > tol) continue;
     const double ur = (u[3 * n] + u[3 * n + 1]) / std::sqrt(2.0);
-    if (std::fabs(xn[2] - z0) <= tol) return ur;
+    if (std::fabs(xn[2] - z0) <= tol) {
+      at = 1.0;
+      u_at = ur;
+    }
     if (xn[2] < z0 && xn[2] > below) {
       below = xn[2];
       u_below = ur;
@@ -130,6 +137,21 @@ double radial_at_bore(const Problem &problem, const std::vector<double> &u) {
     if (xn[2] > z0 && xn[2] < above) {
       above = xn[2];
       u_above = ur;
+    }
+  }
+  // Over the ranks: the first that holds the node, else the nearest.
+  const std::vector<double> all = problem.part.all({at, u_at, below, u_below, above, u_above});
+  below = -inf;
+  above = inf;
+  for (std::size_t r = 0; r + 6 <= all.size(); r += 6) {
+    if (all[r] != 0.0) return all[r + 1];
+    if (all[r + 2] > below) {
+      below = all[r + 2];
+      u_below = all[r + 3];
+    }
+    if (all[r + 4] < above) {
+      above = all[r + 4];
+      u_above = all[r + 5];
     }
   }
   if (below == -inf || above == inf) return std::numeric_limits<double>::quiet_NaN();

@@ -1,7 +1,9 @@
 #include "field_output.hpp"
 
 #include <algorithm>
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,9 +62,9 @@ std::vector<double> x_shifts(const std::vector<FieldSnapshot> &cases) {
   return host_common::x_shifts(meshes);
 }
 
-void write_vtu(host_common::OutputFile &file, const std::vector<FieldSnapshot> &cases) {
+void write_vtu(host_common::OutputFile &file, const std::vector<FieldSnapshot> &cases,
+               const std::vector<double> &shifts) {
   {
-    const std::vector<double> shifts = x_shifts(cases);
     std::ostringstream out;
     std::size_t points = 0, cells = 0;
     for (const FieldSnapshot &f : cases) {
@@ -161,6 +163,32 @@ void write_gmsh(host_common::OutputFile &out, const std::vector<FieldSnapshot> &
 
 }  // namespace
 
+std::vector<std::array<double, 2>> x_extents(const std::vector<FieldSnapshot> &cases) {
+  std::vector<std::array<double, 2>> out;
+  for (const FieldSnapshot &f : cases) {
+    const std::vector<double> &x = f.mesh.coords;
+    // A part without nodes leaves the extent to the others.
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t i = 0; i < x.size(); i += 3) {
+      lo = std::min(lo, x[i]);
+      hi = std::max(hi, x[i]);
+    }
+    out.push_back({lo, hi});
+  }
+  return out;
+}
+
+std::vector<double> x_shifts(const std::vector<std::array<double, 2>> &extents) {
+  std::vector<double> shifts;
+  double right = 0.0;
+  for (const auto &[lo, hi] : extents) {
+    const double dx = shifts.empty() ? 0.0 : right + 0.25 * (hi - lo) - lo;
+    shifts.push_back(dx);
+    right = hi + dx;
+  }
+  return shifts;
+}
+
 FieldSnapshot snapshot(const Problem &problem, int level, const std::string &source,
                        const std::vector<double> &u_open, const std::vector<double> &u_closed) {
   FieldSnapshot f;
@@ -176,12 +204,46 @@ FieldSnapshot snapshot(const Problem &problem, int level, const std::string &sou
 
 void check_output_extension(const std::string &path) {
 #if ZUNVEK_HAVE_GMSH
-  if (!ends_with(path, ".vtu") && !ends_with(path, ".msh") && !ends_with(path, ".pos"))
-    throw InputError("--output writes .vtu, .msh or .pos files, not '" + path + "'");
+  if (!ends_with(path, ".vtu") && !ends_with(path, ".pvtu") && !ends_with(path, ".msh") &&
+      !ends_with(path, ".pos"))
+    throw InputError("--output writes .vtu, .pvtu, .msh or .pos files, not '" + path + "'");
 #else
-  if (!ends_with(path, ".vtu"))
-    throw InputError("--output writes .vtu files in a build without Gmsh, not '" + path + "'");
+  if (!ends_with(path, ".vtu") && !ends_with(path, ".pvtu"))
+    throw InputError("--output writes .vtu or .pvtu files in a build without Gmsh, not '" + path + "'");
 #endif
+}
+
+std::string piece_name(const std::string &pvtu, int rank) {
+  return pvtu.substr(0, pvtu.size() - 5) + "-" + std::to_string(rank) + ".vtu";
+}
+
+void write_piece(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases,
+                 const std::vector<double> &shifts) {
+  write_vtu(out, cases, shifts);
+}
+
+void write_pieces(host_common::OutputFile &out, int ranks) {
+  std::ostringstream s;
+  s << "<?xml version=\"1.0\"?>\n<VTKFile type=\"PUnstructuredGrid\" version=\"0.1\">\n"
+       "<PUnstructuredGrid GhostLevel=\"0\">\n<PPoints>\n"
+       "<PDataArray type=\"Float64\" NumberOfComponents=\"3\"/>\n</PPoints>\n"
+       "<PCells>\n<PDataArray type=\"Int64\" Name=\"connectivity\"/>\n"
+       "<PDataArray type=\"Int64\" Name=\"offsets\"/>\n<PDataArray type=\"UInt8\" Name=\"types\"/>\n"
+       "</PCells>\n<PPointData Vectors=\"displacement_open\">\n"
+       "<PDataArray type=\"Float64\" Name=\"displacement_open\" NumberOfComponents=\"3\"/>\n"
+       "<PDataArray type=\"Float64\" Name=\"displacement_closed\" NumberOfComponents=\"3\"/>\n"
+       "</PPointData>\n<PCellData>\n"
+       "<PDataArray type=\"Float64\" Name=\"stress_open\" NumberOfComponents=\"6\"/>\n"
+       "<PDataArray type=\"Float64\" Name=\"stress_closed\" NumberOfComponents=\"6\"/>\n"
+       "</PCellData>\n";
+  // The pieces beside the file, named relative to it.
+  const std::string &target = out.target();
+  const std::size_t slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int r = 0; r < ranks; ++r) s << "<Piece Source=\"" << piece_name(base, r) << "\"/>\n";
+  s << "</PUnstructuredGrid>\n</VTKFile>\n";
+  out.write(s.str());
+  out.commit();
 }
 
 void write_fields(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases) {
@@ -191,7 +253,7 @@ void write_fields(host_common::OutputFile &out, const std::vector<FieldSnapshot>
     return;
   }
 #endif
-  write_vtu(out, cases);
+  write_vtu(out, cases, x_shifts(x_extents(cases)));
 }
 
 }  // namespace elasticity

@@ -1,6 +1,6 @@
 // Displacement and stress fields of the solved problems, written for Gmsh
 // (its own writer, .msh or .pos, when the build has Gmsh) or ParaView
-// (.vtu).
+// (.vtu, or .pvtu with a piece per rank).
 #pragma once
 
 #include <array>
@@ -36,5 +36,17 @@ void check_output_extension(const std::string &path);
 // every format (.vtu ourselves, .msh and .pos through Gmsh's writer, one
 // physical group per case named after it). Throws host_common::OutputError.
 void write_fields(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases);
+
+// A .pvtu and its pieces, one per rank: "u.pvtu" has "u-0.vtu", "u-1.vtu",
+// ... beside it. Each rank writes its piece (its elements and the nodes
+// they touch), the first rank the .pvtu that lists them.
+// The pieces are shifted as the whole would be: by the extents along x of
+// every rank's parts of each case.
+std::string piece_name(const std::string &pvtu, int rank);
+std::vector<std::array<double, 2>> x_extents(const std::vector<FieldSnapshot> &cases);
+std::vector<double> x_shifts(const std::vector<std::array<double, 2>> &extents);
+void write_piece(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases,
+                 const std::vector<double> &shifts);
+void write_pieces(host_common::OutputFile &out, int ranks);
 
 }  // namespace elasticity

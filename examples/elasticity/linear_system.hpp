@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ struct Solution {
   double seconds = 0.0;   // of this solve
 };
 
+// How a distributed solve spread over its ranks: per rank the largest and
+// the mean.
+struct Spread {
+  int ranks = 1;
+  double elements_max = 0, elements_mean = 0;  // assembled on the rank
+  double dofs_max = 0, dofs_mean = 0;          // the rank's rows
+  double ghosts_max = 0, ghosts_mean = 0;      // nodes held but owned by another rank
+  double nodes_max = 0, nodes_total = 0;       // held on a rank; of the whole mesh
+  double setup_s = 0, solve_s = 0;             // preconditioner setup; this load's solve
+  double peak_mb_max = 0, peak_mb_mean = 0;    // resident memory's peak so far
+};
+
 class LinearSystem {
  public:
   virtual ~LinearSystem() = default;
@@ -33,6 +46,8 @@ class LinearSystem {
   virtual const char *preparation() const = 0;
   // f: nodal forces, 3 per node (entries at supports are not read).
   virtual Solution solve(const Problem &problem, const std::vector<double> &f) = 0;
+  // Collective under MPI; none for a serial solve.
+  virtual std::optional<Spread> spread(const Solution &) const { return std::nullopt; }
   double assembly_seconds = 0.0;
   double setup_seconds = 0.0;
   std::size_t inverted = 0;  // elements with a non-positive determinant

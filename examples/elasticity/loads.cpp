@@ -60,26 +60,89 @@ void over_face_points(const Problem &problem, const std::vector<FaceGroup> &face
   }
 }
 
-Coupling make_coupling(const Problem &problem, const std::vector<double> &weights,
-                       const std::array<double, 3> *reference) {
-  Coupling out;
-  double total = 0.0;
-  std::array<double, 3> centroid{};
+// The nodes a coupling ties, with their coordinates and weights; node
+// is the local node, or -1 where another rank owns it.
+struct CouplingPoints {
+  std::vector<int> nodes;
+  std::vector<double> points;  // 3 per node
+  std::vector<double> weights;
+};
+
+// Nodes with a nonzero weight. On a part, every rank's partial weights
+// are summed per node of the whole mesh, in the whole mesh's order, so
+// that every rank builds the same coupling.
+CouplingPoints weighted_points(const Problem &problem, const std::vector<double> &weights) {
+  CouplingPoints out;
+  const std::vector<double> &x = problem.mesh.coords;
+  if (!problem.part.distributed()) {
+    for (std::size_t n = 0; n < weights.size(); ++n)
+      if (weights[n] != 0.0) {
+        out.nodes.push_back(static_cast<int>(n));
+        out.points.insert(out.points.end(), &x[3 * n], &x[3 * n] + 3);
+        out.weights.push_back(weights[n]);
+      }
+    return out;
+  }
+  std::vector<double> mine;  // global number, x, y, z, weight
   for (std::size_t n = 0; n < weights.size(); ++n)
     if (weights[n] != 0.0) {
-      out.nodes.push_back(static_cast<int>(n));
-      out.weights.push_back(weights[n]);
-      total += weights[n];
-      for (std::size_t c = 0; c < 3; ++c) centroid[c] += weights[n] * problem.mesh.coords[3 * n + c];
+      mine.push_back(static_cast<double>(problem.part.global[n]));
+      mine.insert(mine.end(), &x[3 * n], &x[3 * n] + 3);
+      mine.push_back(weights[n]);
     }
+  const std::vector<double> all = problem.part.all(mine);
+  std::vector<std::size_t> order(all.size() / 5);
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = 5 * k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return all[a] < all[b]; });
+  const long long first_owned = problem.part.owned > 0 ? problem.part.global[0] : 0;
+  std::vector<long long> global;
+  for (std::size_t k : order) {
+    const long long g = static_cast<long long>(all[k]);
+    if (!global.empty() && global.back() == g) {
+      out.weights.back() += all[k + 4];
+      continue;
+    }
+    global.push_back(g);
+    out.points.insert(out.points.end(), &all[k + 1], &all[k + 1] + 3);
+    out.weights.push_back(all[k + 4]);
+    const long long local = g - first_owned;
+    out.nodes.push_back(local >= 0 && local < static_cast<long long>(problem.part.owned)
+                            ? static_cast<int>(local)
+                            : -1);
+  }
+  // Partial weights may cancel.
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < out.weights.size(); ++k)
+    if (out.weights[k] != 0.0) {
+      out.nodes[kept] = out.nodes[k];
+      out.weights[kept] = out.weights[k];
+      for (std::size_t c = 0; c < 3; ++c) out.points[3 * kept + c] = out.points[3 * k + c];
+      ++kept;
+    }
+  out.nodes.resize(kept);
+  out.weights.resize(kept);
+  out.points.resize(3 * kept);
+  return out;
+}
+
+Coupling make_coupling(const CouplingPoints &in, const std::array<double, 3> *reference) {
+  Coupling out;
+  out.nodes = in.nodes;
+  out.points = in.points;
+  out.weights = in.weights;
+  double total = 0.0;
+  std::array<double, 3> centroid{};
+  for (std::size_t k = 0; k < in.weights.size(); ++k) {
+    total += in.weights[k];
+    for (std::size_t c = 0; c < 3; ++c) centroid[c] += in.weights[k] * in.points[3 * k + c];
+  }
   for (double &c : centroid) c /= total;
   out.reference = reference ? *reference : centroid;
   const int npt = static_cast<int>(out.nodes.size()) + 1, nset = 1;
   const std::size_t m = 3 * out.nodes.size();
   std::vector<double> xpt(out.reference.begin(), out.reference.end());
-  for (int node : out.nodes)
-    for (std::size_t c = 0; c < 3; ++c)
-      xpt.push_back(problem.mesh.coords[3 * static_cast<std::size_t>(node) + c]);
+  xpt.insert(xpt.end(), in.points.begin(), in.points.end());
   const int irel[6] = {0, 0, 0, 0, 0, 0};
   const std::int64_t ipat = 0;
   std::vector<double> wnorm(out.nodes.size()), tmat(6 * m), wtmat(6 * m), gmat(6 * m),
@@ -97,6 +160,15 @@ Coupling make_coupling(const Problem &problem, const std::vector<double> &weight
   ebkfact(&npt, ceq.data(), csol.data());
   ebkcop(&npt, csol.data(), out.coefficients.data());
   return out;
+}
+
+// The forces (3 per node of the coupling) that a force along z at the
+// reference point becomes.
+std::vector<double> coupled_forces(const Coupling &coupling, double force) {
+  std::vector<double> f(3 * coupling.weights.size(), 0.0);
+  for (std::size_t k = 0; k < coupling.weights.size(); ++k)
+    for (std::size_t c = 0; c < 3; ++c) f[3 * k + c] = -coupling.coefficients[2 + 6 * (3 * k + c)] * force;
+  return f;
 }
 
 }  // namespace
@@ -129,24 +201,23 @@ std::vector<double> face_weights(const Problem &problem, const std::vector<FaceG
 }
 
 Coupling weighted_coupling(const Problem &problem, const std::vector<double> &weights) {
-  return make_coupling(problem, weights, nullptr);
+  return make_coupling(weighted_points(problem, weights), nullptr);
 }
 
 Coupling weighted_coupling(const Problem &problem, const std::vector<double> &weights,
                            const std::array<double, 3> &reference) {
-  return make_coupling(problem, weights, &reference);
+  return make_coupling(weighted_points(problem, weights), &reference);
 }
 
-Coupling equal_coupling(const Problem &problem, const Coupling &like) {
+Coupling equal_coupling(const Problem &, const Coupling &like) {
   Coupling out;
   out.reference = like.reference;
   out.nodes = like.nodes;
+  out.points = like.points;
   out.weights.assign(like.nodes.size(), 1.0);
   const int npt = static_cast<int>(out.nodes.size()) + 1;
   std::vector<double> xpt(out.reference.begin(), out.reference.end());
-  for (int node : out.nodes)
-    for (std::size_t c = 0; c < 3; ++c)
-      xpt.push_back(problem.mesh.coords[3 * static_cast<std::size_t>(node) + c]);
+  xpt.insert(xpt.end(), out.points.begin(), out.points.end());
   out.coefficients.assign(18 * out.nodes.size(), 0.0);
   out.status = ebcstd(&npt, xpt.data(), out.coefficients.data());
   return out;
@@ -159,6 +230,7 @@ std::vector<double> distribute(const Coupling &coupling, std::size_t nodes,
   const double load[6] = {force[0], force[1], force[2], moment[0], moment[1], moment[2]};
   for (std::size_t k = 0; k < coupling.nodes.size(); ++k)
     for (std::size_t c = 0; c < 3; ++c) {
+      if (coupling.nodes[k] < 0) continue;  // another rank's
       double s = 0.0;
       for (std::size_t r = 0; r < 6; ++r) s -= coupling.coefficients[r + 6 * (3 * k + c)] * load[r];
       f[3 * static_cast<std::size_t>(coupling.nodes[k]) + c] += s;
@@ -171,7 +243,8 @@ double reference_motion(const Coupling &coupling, const std::vector<double> &u, 
   const std::size_t r = static_cast<std::size_t>(c);
   for (std::size_t k = 0; k < coupling.nodes.size(); ++k)
     for (std::size_t a = 0; a < 3; ++a)
-      s -= coupling.coefficients[r + 6 * (3 * k + a)] *
+      if (coupling.nodes[k] >= 0)
+        s -= coupling.coefficients[r + 6 * (3 * k + a)] *
            u[3 * static_cast<std::size_t>(coupling.nodes[k]) + a];
   return s;
 }
@@ -183,15 +256,21 @@ EndCap end_cap(const Problem &problem, double force) {
   if (cap.coupling.status != ZUNVEK_DONE) throw host_common::SolverError("the end cap's coupling could not be built");
   const std::size_t nodes = problem.mesh.node_count();
   cap.forces = distribute(cap.coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
+  // The differences over the coupling's nodes (the same on every rank);
+  // every other node carries no force either way.
+  const Coupling &c = cap.coupling;
   double total = 0.0;
-  for (double w : weights) total += w;
+  for (double w : c.weights) total += w;
+  std::vector<double> consistent(3 * c.weights.size(), 0.0);
   cap.consistent.assign(3 * nodes, 0.0);
-  for (std::size_t n = 0; n < nodes; ++n) cap.consistent[3 * n + 2] = force * weights[n] / total;
-  cap.coupling_difference = largest_difference(cap.forces, cap.consistent);
-  const Coupling equal = equal_coupling(problem, cap.coupling);
+  for (std::size_t k = 0; k < c.weights.size(); ++k) {
+    consistent[3 * k + 2] = force * c.weights[k] / total;
+    if (c.nodes[k] >= 0) cap.consistent[3 * static_cast<std::size_t>(c.nodes[k]) + 2] = consistent[3 * k + 2];
+  }
+  cap.coupling_difference = largest_difference(coupled_forces(c, force), consistent);
+  const Coupling equal = equal_coupling(problem, c);
   if (equal.status == ZUNVEK_DONE)
-    cap.equal_weight_difference = largest_difference(
-        distribute(equal, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0}), cap.consistent);
+    cap.equal_weight_difference = largest_difference(coupled_forces(equal, force), consistent);
   return cap;
 }
 

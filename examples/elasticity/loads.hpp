@@ -27,7 +27,8 @@ std::vector<double> face_weights(const Problem &problem, const std::vector<FaceG
 //   motion r of the reference = -sum_k coefficients(r, 3k + c) u_c(node k).
 struct Coupling {
   std::array<double, 3> reference{};
-  std::vector<int> nodes;
+  std::vector<int> nodes;            // local; -1 where another rank owns the node
+  std::vector<double> points;        // 3 per node of the set
   std::vector<double> weights;       // per node of the set
   std::vector<double> coefficients;  // 6 x 3 nodes, leading dimension 6
   int status = 0;                    // of the library's constraint routines
@@ -43,13 +44,13 @@ Coupling equal_coupling(const Problem &problem, const Coupling &like);
 
 // Nodal forces (3 per node of the mesh) that a force and a moment at the
 // reference point become through the coupling (the transpose of its
-// equations): f = -C^T (force, moment).
+// equations): f = -C^T (force, moment); on a part, at its owned nodes.
 std::vector<double> distribute(const Coupling &coupling, std::size_t nodes,
                                const std::array<double, 3> &force,
                                const std::array<double, 3> &moment);
 
 // The reference point's translation (c = 0..2) or rotation (3..5) for the
-// nodal displacements u (3 per node).
+// nodal displacements u (3 per node); on a part, this rank's share of it.
 double reference_motion(const Coupling &coupling, const std::vector<double> &u, int c);
 
 // The end cap: the force `force` along z at the top's weighted centroid,

@@ -31,6 +31,7 @@
 #include "model_run.hpp"
 #endif
 #if ZUNVEK_HAVE_PETSC
+#include "mesh_partition.hpp"
 #include "petsc_system.hpp"
 #endif
 
@@ -156,7 +157,8 @@ struct Run {
                                   std::to_string(s->inverted) +
                                   " elements with a non-positive Jacobian determinant",
                               false});
-    if (options.output && root) {
+    // Under MPI every rank keeps its part, for its piece.
+    if (options.output) {
       FieldSnapshot fields = snapshot(problem, level, source, u[0], u[1]);
       const auto [at, added] = finest_of.try_emplace(key, finest.size());
       if (added)
@@ -171,30 +173,44 @@ struct Run {
 // process alone otherwise).
 using EveryRank = std::function<bool(bool)>;
 
+// The output files, opened before any work: the first rank's file, and
+// under MPI with a .pvtu each rank's piece.
+struct Outputs {
+  std::unique_ptr<host_common::OutputFile> file, piece;
+  int ranks = 1;
+  // The extents over every rank (collective under PETSc).
+  std::function<std::vector<std::array<double, 2>>(std::vector<std::array<double, 2>>)>
+      every_rank_extents = [](std::vector<std::array<double, 2>> e) { return e; };
+};
+
 // The output is refused before any work if it cannot be written or is one
-// of the inputs; only the first rank writes, and its refusal stops every
-// rank before they meet in the solve.
-std::unique_ptr<host_common::OutputFile> open_output(const Options &options, bool root,
-                                                     const EveryRank &every_rank) {
-  std::unique_ptr<host_common::OutputFile> output;
-  if (!options.output) return output;
+// of the inputs; a refusal on any rank stops every rank before they meet
+// in the solve.
+Outputs open_output(const Options &options, int rank, int ranks, const EveryRank &every_rank) {
+  Outputs out;
+  out.ranks = ranks;
+  if (!options.output) return out;
   check_output_extension(*options.output);
+  const bool pieces = host_common::ends_with(*options.output, ".pvtu");
+  if (ranks > 1 && !pieces)
+    throw InputError("--output on " + std::to_string(ranks) +
+                     " ranks writes a piece per rank: name a .pvtu file, not '" + *options.output + "'");
   std::optional<host_common::OutputError> refused;
-  if (root) {
-    std::vector<host_common::FileIdentity> inputs;
-    for (const std::string &file : options.files)
-      if (const auto id = host_common::file_identity(file)) inputs.push_back(*id);
-    try {
-      output = std::make_unique<host_common::OutputFile>(*options.output, inputs);
-    } catch (const host_common::OutputError &e) {
-      refused = e;
-    }
+  std::vector<host_common::FileIdentity> inputs;
+  for (const std::string &file : options.files)
+    if (const auto id = host_common::file_identity(file)) inputs.push_back(*id);
+  try {
+    if (rank == 0) out.file = std::make_unique<host_common::OutputFile>(*options.output, inputs);
+    if (pieces)
+      out.piece = std::make_unique<host_common::OutputFile>(piece_name(*options.output, rank), inputs);
+  } catch (const host_common::OutputError &e) {
+    refused = e;
   }
   if (!every_rank(!refused)) {
     if (refused) throw *refused;
-    throw host_common::OutputError("the first rank cannot write the output");
+    throw host_common::OutputError("another rank cannot write its part of the output");
   }
-  return output;
+  return out;
 }
 
 // The solid types asked for (all of them by default), in the library's order.
@@ -208,13 +224,29 @@ std::vector<const ElementType *> solid_types(const Options &options) {
   return types;
 }
 
+// The problem of one mesh: under PETSc this rank's part of it.
+Problem embedded_problem(const Options &options, const ElementType &type, int level,
+                         const Cylinder &cyl) {
+#if ZUNVEK_HAVE_PETSC
+  if (options.petsc) return distributed_sector(type, level, cyl, options.material);
+#endif
+  return make_problem(sector(type, level, cyl), cyl, options.material);
+}
+
+Problem file_problem(const Options &options, Mesh mesh, const Cylinder &cyl) {
+#if ZUNVEK_HAVE_PETSC
+  if (options.petsc) return distributed_mesh(std::move(mesh), cyl, options.material, 1e-6);
+#endif
+  return make_problem(std::move(mesh), cyl, options.material, 1e-6);
+}
+
 // Every level of the embedded meshes, type by type within a level.
 void solve_embedded(Run &run, const Options &options) {
   const Cylinder &cyl = run.study.cylinder;
   const std::vector<const ElementType *> types = solid_types(options);
   for (int level = options.first_level; level <= options.refine; ++level)
     for (const ElementType *t : types)
-      run.solve(make_problem(sector(*t, level, cyl), cyl, options.material), level, "embedded");
+      run.solve(embedded_problem(options, *t, level, cyl), level, "embedded");
 }
 
 #if ZUNVEK_HAVE_GMSH
@@ -228,18 +260,22 @@ void solve_gmsh_meshes(Run &run, const Options &options) {
     const std::string name = mesh.name = names[f];
     // Several solid types in one file are solved as one problem, listed
     // under its first type.
-    run.solve(make_problem(std::move(mesh), cyl, options.material, 1e-6), 0, name);
+    run.solve(file_problem(options, std::move(mesh), cyl), 0, name);
   }
   if (options.generate)
     for (GeneratedSector &g : generate_sectors(cyl))
-      run.solve(make_problem(std::move(g.mesh), cyl, options.material, 1e-6), g.level, g.source);
+      run.solve(file_problem(options, std::move(g.mesh), cyl), g.level, g.source);
 }
 #endif
 
-// The fields, the table or JSON report; on the first rank only.
-void report(const Run &run, const Options &options, host_common::OutputFile *output) {
+// The fields (every rank its piece), the table or JSON report (the first
+// rank only).
+void report(const Run &run, const Options &options, Outputs &output) {
+  if (output.piece && !run.finest.empty())
+    write_piece(*output.piece, run.finest, x_shifts(output.every_rank_extents(x_extents(run.finest))));
   if (!run.root) return;
-  if (output && !run.finest.empty()) write_fields(*output, run.finest);
+  if (output.file && output.piece) write_pieces(*output.file, output.ranks);
+  else if (output.file && !run.finest.empty()) write_fields(*output.file, run.finest);
   if (options.json)
     print_json(std::cout, run.study);
   else
@@ -295,6 +331,9 @@ int main(int argc, char **argv) {
       root = petsc->rank() == 0;
     }
 #endif
+#if ZUNVEK_HAVE_PETSC
+    if (petsc) check_size(options, petsc->size(), petsc->size_here());
+#endif
     if (!options.solver.empty() && !make_cholesky(options.solver))
       throw InputError("this build has no solver '" + options.solver + "'");
     EveryRank every_rank = [](bool mine) { return mine; };
@@ -306,7 +345,20 @@ int main(int argc, char **argv) {
 #if ZUNVEK_HAVE_GMSH
     if (options.model() && options.output) check_model_output_extension(*options.output);
 #endif
-    const std::unique_ptr<host_common::OutputFile> output = open_output(options, root, every_rank);
+    int rank = 0, ranks = 1;
+#if ZUNVEK_HAVE_PETSC
+    if (petsc) {
+      rank = petsc->rank();
+      ranks = petsc->size();
+    }
+#endif
+    Outputs output = open_output(options, rank, ranks, every_rank);
+#if ZUNVEK_HAVE_PETSC
+    if (petsc) output.every_rank_extents = [&petsc](std::vector<std::array<double, 2>> e) {
+      petsc->extents(e);
+      return e;
+    };
+#endif
 
 #if ZUNVEK_HAVE_GMSH
     // 3a. A model with its own problem: solved, checked and reported alone.
@@ -316,7 +368,7 @@ int main(int argc, char **argv) {
                          : options.solver.empty() ? cholesky_names().front()
                                                   : options.solver;
       ModelStudy study = run_model(options, [&run] { return run.system(); }, run.progress,
-                                         root ? output.get() : nullptr);
+                                         root ? output.file.get() : nullptr);
       study.solver = run.study.solver;
       if (root) {
         if (options.json)
@@ -354,7 +406,7 @@ int main(int argc, char **argv) {
     add_checks(run.study);
 
     // 7. Report: fields, table or JSON.
-    report(run, options, output.get());
+    report(run, options, output);
 
     // 8. Exit status: 1 when a check fails.
     outcome.status = exit_status(run.study);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "input_error.hpp"
 #include "memory_limit.hpp"
 #include "standard_options.hpp"
+#include "generators.hpp"
 
 namespace elasticity {
 namespace {
@@ -37,16 +39,61 @@ int integer(const std::string &option, const std::string &text) {
   return static_cast<int>(v);
 }
 
+// The 20-node hexahedra and 10-node tetrahedra carry the most nodes, on
+// the half-cell grid: (4n + 1)(8n + 1)(2n + 1) with n = 2^(level - 1).
+double largest_dofs(int level) {
+  const double n = std::ldexp(1.0, level - 1);
+  return 3.0 * (4 * n + 1) * (8 * n + 1) * (2 * n + 1);
+}
+
 }  // namespace
 
 double estimated_bytes(int level) {
-  // The 20-node hexahedra and 10-node tetrahedra carry the most nodes, on
-  // the half-cell grid: (4n + 1)(8n + 1)(2n + 1) with n = 2^(level - 1).
-  // Their CHOLMOD factor was measured at 13 to 17 N^(4/3) nonzeros for N
+  // The CHOLMOD factor was measured at 13 to 17 N^(4/3) nonzeros for N
   // dofs; twice that allows for its supernodal storage.
-  const double n = std::ldexp(1.0, level - 1);
-  const double dofs = 3.0 * (4 * n + 1) * (8 * n + 1) * (2 * n + 1);
+  const double dofs = largest_dofs(level);
   return 8.0 * 30.0 * std::pow(dofs, 4.0 / 3.0) + 2000.0 * dofs;
+}
+
+double sector_dofs(const host_common::ElementType &type, int level) {
+  // The nodes of the first two slabs of the angle: the face at angle 0
+  // and two slabs' worth beyond it; every further slab adds as many.
+  const std::size_t slab = host_common::sector_slab_cells(level);
+  const std::size_t slabs = host_common::sector_cell_count(level) / slab;
+  const host_common::SectorPart two = host_common::sector_part(type, level, 0, 2 * slab);
+  const double second = static_cast<double>(std::count_if(
+      two.first_cell.begin(), two.first_cell.end(), [&](std::size_t c) { return c >= slab; }));
+  const double face = static_cast<double>(two.first_cell.size()) - 2.0 * second;
+  return 3.0 * (face + second * static_cast<double>(slabs));
+}
+
+double estimated_rank_bytes(const host_common::ElementType &type, int level, int ranks) {
+  // Peak resident memory per rank under PETSc (CG, smoothed-aggregation
+  // GAMG), measured at level 5 (20-node hexahedra and 10-node tetrahedra)
+  // on 1, 2, 4 and 8 ranks: over what a rank holds before any mesh (MPI,
+  // PETSc and the library, kPetscBaseBytes) at most 2.0 KB per dof of
+  // its part alone and 4.5 KB on several ranks, where GAMG's parallel
+  // triple products dominate.
+  const double per_dof = ranks > 1 ? kPetscBytesPerDof : kPetscBytesPerDofAlone;
+  return kPetscBaseBytes + per_dof * sector_dofs(type, level) / std::max(ranks, 1);
+}
+
+void check_size(const Options &o, int ranks, int ranks_here) {
+  if (!o.embedded() || !o.petsc) return;
+  // Every rank's part on this machine, against what the run may use.
+  const MemoryLimit memory = memory_limit();
+  double rank = 0.0;
+  for (const host_common::ElementType &t : host_common::element_types())
+    if (t.dim == 3 && (o.types.empty() || std::find(o.types.begin(), o.types.end(), t.name) != o.types.end()))
+      rank = std::max(rank, estimated_rank_bytes(t, o.refine, ranks));
+  const std::string each = ranks == 1 ? std::string(" under PETSc")
+                                      : " on each of " + std::to_string(ranks) + " ranks";
+  if (memory.bytes > 0.0 && rank * ranks_here > memory.bytes)
+    throw InputError("level " + std::to_string(o.refine) + " needs about " + gigabytes(rank) + each +
+                     (ranks_here > 1 ? ", " + gigabytes(rank * ranks_here) + " for the " +
+                                           std::to_string(ranks_here) + " on this machine"
+                                     : std::string()) +
+                     ", more than " + memory.source + " " + gigabytes(memory.bytes));
 }
 
 Options parse_options(const std::vector<std::string> &args) {
@@ -141,11 +188,15 @@ Options parse_options(const std::vector<std::string> &args) {
     if (o.refine > kMaxRefine)
       throw InputError("--refine " + std::to_string(o.refine) + " is beyond the largest level " +
                        std::to_string(kMaxRefine));
-    const MemoryLimit memory = memory_limit();
-    if (memory.bytes > 0.0 && estimated_bytes(o.refine) > memory.bytes)
-      throw InputError("level " + std::to_string(o.refine) + " needs about " +
-                       gigabytes(estimated_bytes(o.refine)) + ", more than " + memory.source + " " +
-                       gigabytes(memory.bytes));
+    // The solver's size check: here for the serial solve, once the ranks
+    // are known for PETSc.
+    if (!o.petsc) {
+      const MemoryLimit memory = memory_limit();
+      if (memory.bytes > 0.0 && estimated_bytes(o.refine) > memory.bytes)
+        throw InputError("level " + std::to_string(o.refine) + " needs about " +
+                         gigabytes(estimated_bytes(o.refine)) + ", more than " + memory.source +
+                         " " + gigabytes(memory.bytes));
+    }
   }
   return o;
 }
@@ -174,9 +225,11 @@ std::string usage() {
          "                    integration rule (its stiffness rule). FILE ends in\n"
 #if ZUNVEK_HAVE_GMSH
          "                    .vtu (ParaView), .msh (Gmsh, one physical group per\n"
-         "                    type and mesh) or .pos (Gmsh's post-processing views)\n"
+         "                    type and mesh) or .pos (Gmsh's post-processing views);\n"
+         "                    .pvtu (ParaView) writes a piece per MPI rank beside it\n"
 #else
-         "                    .vtu (ParaView; .msh and .pos need the build with Gmsh)\n"
+         "                    .vtu (ParaView; .msh and .pos need the build with Gmsh);\n"
+         "                    .pvtu (ParaView) writes a piece per MPI rank beside it\n"
 #endif
          "  --generate        unstructured tetrahedra (first and second order) by Gmsh\n"
          "  mesh.msh          a Gmsh mesh of the same sector; nodes that no solid\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "element_types.hpp"
 #include "input_error.hpp"
 #include "material.hpp"
 
@@ -45,7 +46,19 @@ Options parse_options(const std::vector<std::string> &args);
 std::string usage();
 
 // Bytes a level of the embedded meshes is estimated to need at most
-// (mesh, matrix and factor of the largest type).
+// (mesh, matrix and factor of the largest type), serially.
 double estimated_bytes(int level);
+// Under PETSc: the bytes of each rank (its part of the mesh and the
+// matrix, the multigrid hierarchy), from measured constants.
+constexpr double kPetscBaseBytes = 150e6;
+constexpr double kPetscBytesPerDofAlone = 2700.0;  // one rank
+constexpr double kPetscBytesPerDof = 4500.0;       // several: GAMG's parallel hierarchy
+double estimated_rank_bytes(const host_common::ElementType &type, int level, int ranks);
+
+// Under PETSc, throws InputError when each of `ranks` ranks' part of the
+// finest embedded level, `ranks_here` of them on this machine, would not
+// fit in what the run may use (the serial solve's factor is checked with
+// the options).
+void check_size(const Options &options, int ranks, int ranks_here);
 
 }  // namespace elasticity

@@ -1,6 +1,7 @@
 #include "petsc_system.hpp"
 
 #include <petscksp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,10 +38,13 @@ PetscErrorCode keep_message(MPI_Comm, int, const char *function, const char *, P
   return code;
 }
 
-class PetscSystem final : public LinearSystem {
+// A mesh every rank holds whole (a model of its own problem): each rank
+// owns a contiguous range of nodes and assembles the elements whose first
+// node it owns; every rank gets the whole solution.
+class WholeMeshSystem final : public LinearSystem {
  public:
-  explicit PetscSystem(const PetscSession &session) : session_(session) {}
-  ~PetscSystem() override {
+  explicit WholeMeshSystem(const PetscSession &session) : session_(session) {}
+  ~WholeMeshSystem() override {
     if (ksp_) KSPDestroy(&ksp_);
     if (a_) MatDestroy(&a_);
   }
@@ -269,6 +273,349 @@ class PetscSystem final : public LinearSystem {
   std::size_t lo_ = 0, hi_ = 0;
 };
 
+// This rank's part of a mesh (Problem::part).
+class PartSystem final : public LinearSystem {
+ public:
+  explicit PartSystem(const PetscSession &session) : session_(session) {}
+  ~PartSystem() override {
+    if (ksp_) KSPDestroy(&ksp_);
+    if (a_) MatDestroy(&a_);
+    if (x_) VecDestroy(&x_);
+    if (b_) VecDestroy(&b_);
+    if (map_) ISLocalToGlobalMappingDestroy(&map_);
+  }
+
+  void assemble(const Problem &problem) override {
+    const Partition &part = problem.part;
+    if (!part.distributed()) throw SolverError("the PETSc solve needs a mesh cut into parts");
+    owned_ = part.owned;
+    elements_ = problem.local_elements();
+    whole_nodes_ = part.nodes;
+    nodes_ = problem.mesh.node_count();
+    first_ = owned_ > 0 ? part.global[0] : 0;
+    std::vector<PetscInt> global(part.global.begin(), part.global.end());
+
+    MPI_Barrier(PETSC_COMM_WORLD);
+    const double t0 = MPI_Wtime();
+    check(ISLocalToGlobalMappingCreate(PETSC_COMM_WORLD, 3, static_cast<PetscInt>(nodes_),
+                                       global.data(), PETSC_COPY_VALUES, &map_),
+          "ISLocalToGlobalMappingCreate");
+    preallocate(problem);
+    assemble_own(problem);
+    // Symmetry supports: rows and columns of the fixed dofs become the
+    // identity, so that the matrix stays symmetric for CG.
+    std::vector<PetscInt> fixed;
+    for (std::size_t d = 0; d < 3 * owned_; ++d)
+      if (problem.fixed[d]) fixed.push_back(static_cast<PetscInt>(3 * first_ + static_cast<long long>(d)));
+    check(MatZeroRowsColumns(a_, static_cast<PetscInt>(fixed.size()), fixed.data(), 1.0, nullptr,
+                             nullptr),
+          "MatZeroRowsColumns");
+    MPI_Barrier(PETSC_COMM_WORLD);
+    assembly_seconds = MPI_Wtime() - t0;
+
+    // Rigid-body modes from the owned nodes' coordinates.
+    Vec coords;
+    check(VecCreateMPI(PETSC_COMM_WORLD, static_cast<PetscInt>(3 * owned_), PETSC_DETERMINE, &coords),
+          "VecCreateMPI");
+    check(VecSetBlockSize(coords, 3), "VecSetBlockSize");
+    PetscScalar *x = nullptr;
+    check(VecGetArray(coords, &x), "VecGetArray");
+    std::copy(problem.mesh.coords.begin(), problem.mesh.coords.begin() + static_cast<long>(3 * owned_), x);
+    check(VecRestoreArray(coords, &x), "VecRestoreArray");
+    MatNullSpace rigid;
+    check(MatNullSpaceCreateRigidBody(coords, &rigid), "MatNullSpaceCreateRigidBody");
+    check(MatSetNearNullSpace(a_, rigid), "MatSetNearNullSpace");
+    MatNullSpaceDestroy(&rigid);
+    VecDestroy(&coords);
+
+    // Solution and load with the ghost nodes' values beside the owned ones.
+    std::vector<PetscInt> ghosts(global.begin() + static_cast<long>(owned_), global.end());
+    check(VecCreateGhostBlock(PETSC_COMM_WORLD, 3, static_cast<PetscInt>(3 * owned_), PETSC_DECIDE,
+                              static_cast<PetscInt>(ghosts.size()), ghosts.data(), &x_),
+          "VecCreateGhostBlock");
+    check(VecDuplicate(x_, &b_), "VecDuplicate");
+  }
+
+  std::optional<Spread> spread(const Solution &s) const override {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double mine[5] = {static_cast<double>(elements_), 3.0 * static_cast<double>(owned_),
+                            static_cast<double>(nodes_ - owned_),
+                            static_cast<double>(usage.ru_maxrss) / 1024.0, static_cast<double>(nodes_)};
+    double largest[5], sum[5];
+    MPI_Allreduce(mine, largest, 5, MPI_DOUBLE, MPI_MAX, PETSC_COMM_WORLD);
+    MPI_Allreduce(mine, sum, 5, MPI_DOUBLE, MPI_SUM, PETSC_COMM_WORLD);
+    int ranks = 1;
+    MPI_Comm_size(PETSC_COMM_WORLD, &ranks);
+    Spread out;
+    out.ranks = ranks;
+    out.elements_max = largest[0];
+    out.elements_mean = sum[0] / ranks;
+    out.dofs_max = largest[1];
+    out.dofs_mean = sum[1] / ranks;
+    out.ghosts_max = largest[2];
+    out.ghosts_mean = sum[2] / ranks;
+    out.peak_mb_max = largest[3];
+    out.peak_mb_mean = sum[3] / ranks;
+    out.nodes_max = largest[4];
+    out.nodes_total = static_cast<double>(whole_nodes_);
+    out.setup_s = setup_seconds;
+    out.solve_s = s.seconds;
+    return out;
+  }
+
+  const char *preparation() const override { return "preconditioner setup"; }
+
+  void prepare() override {
+    MPI_Barrier(PETSC_COMM_WORLD);
+    const double t1 = MPI_Wtime();
+    check(KSPCreate(PETSC_COMM_WORLD, &ksp_), "KSPCreate");
+    check(KSPSetOperators(ksp_, a_, a_), "KSPSetOperators");
+    check(KSPSetType(ksp_, KSPCG), "KSPSetType");
+    PC pc;
+    check(KSPGetPC(ksp_, &pc), "KSPGetPC");
+    check(PCSetType(pc, PCGAMG), "PCSetType");
+    check(KSPSetTolerances(ksp_, 1e-10, PETSC_DEFAULT, PETSC_DEFAULT, 10000), "KSPSetTolerances");
+    check(KSPSetFromOptions(ksp_), "KSPSetFromOptions");
+    check(KSPSetUp(ksp_), "KSPSetUp");
+    MPI_Barrier(PETSC_COMM_WORLD);
+    setup_seconds = MPI_Wtime() - t1;
+  }
+
+  Solution solve(const Problem &problem, const std::vector<double> &f) override {
+    MPI_Barrier(PETSC_COMM_WORLD);
+    const double t0 = MPI_Wtime();
+    // Every rank's share of the load, the ghosts' summed into their owners.
+    Vec local;
+    PetscScalar *v = nullptr;
+    check(VecGhostGetLocalForm(b_, &local), "VecGhostGetLocalForm");
+    check(VecGetArray(local, &v), "VecGetArray");
+    for (std::size_t d = 0; d < 3 * nodes_; ++d) v[d] = problem.fixed[d] ? 0.0 : f[d];
+    check(VecRestoreArray(local, &v), "VecRestoreArray");
+    check(VecGhostRestoreLocalForm(b_, &local), "VecGhostRestoreLocalForm");
+    check(VecGhostUpdateBegin(b_, ADD_VALUES, SCATTER_REVERSE), "VecGhostUpdateBegin");
+    check(VecGhostUpdateEnd(b_, ADD_VALUES, SCATTER_REVERSE), "VecGhostUpdateEnd");
+    check(KSPSolve(ksp_, b_, x_), "KSPSolve");
+    KSPConvergedReason reason;
+    check(KSPGetConvergedReason(ksp_, &reason), "KSPGetConvergedReason");
+    PetscInt iterations = 0;
+    check(KSPGetIterationNumber(ksp_, &iterations), "KSPGetIterationNumber");
+    // The true residual, whatever norm the solver watched (collective:
+    // every rank decides alike).
+    Vec r;
+    check(VecDuplicate(b_, &r), "VecDuplicate");
+    check(MatMult(a_, x_, r), "MatMult");
+    check(VecAYPX(r, -1.0, b_), "VecAYPX");
+    PetscReal residual = 0.0, load = 0.0;
+    check(VecNorm(r, NORM_2, &residual), "VecNorm");
+    check(VecNorm(b_, NORM_2, &load), "VecNorm");
+    VecDestroy(&r);
+    const double reduction = load > 0.0 ? residual / load : residual > 0.0 ? INFINITY : 0.0;
+    if (reason < 0 || !(reduction <= kLargestResidualReduction))
+      throw SolverError("PETSc's solver did not converge (reason " + std::to_string(reason) +
+                        " after " + std::to_string(iterations) +
+                        " iterations): the residual fell to " + sci(reduction) +
+                        " of the load's, not below " + sci(kLargestResidualReduction));
+    // This rank's nodes, ghosts included, for the errors.
+    check(VecGhostUpdateBegin(x_, INSERT_VALUES, SCATTER_FORWARD), "VecGhostUpdateBegin");
+    check(VecGhostUpdateEnd(x_, INSERT_VALUES, SCATTER_FORWARD), "VecGhostUpdateEnd");
+    Solution s;
+    const PetscScalar *w = nullptr;
+    check(VecGhostGetLocalForm(x_, &local), "VecGhostGetLocalForm");
+    check(VecGetArrayRead(local, &w), "VecGetArrayRead");
+    s.u.assign(w, w + 3 * nodes_);
+    check(VecRestoreArrayRead(local, &w), "VecRestoreArrayRead");
+    check(VecGhostRestoreLocalForm(x_, &local), "VecGhostRestoreLocalForm");
+    for (std::size_t d = 0; d < s.u.size(); ++d)
+      if (problem.fixed[d]) s.u[d] = 0.0;
+    s.iterations = static_cast<int>(iterations);
+    MPI_Barrier(PETSC_COMM_WORLD);
+    s.seconds = MPI_Wtime() - t0;
+    return s;
+  }
+
+ private:
+  void create(Mat *m, MatType type) {
+    check(MatCreate(PETSC_COMM_WORLD, m), "MatCreate");
+    const PetscInt local = static_cast<PetscInt>(3 * owned_);
+    check(MatSetSizes(*m, local, local, PETSC_DETERMINE, PETSC_DETERMINE), "MatSetSizes");
+    check(MatSetBlockSize(*m, 3), "MatSetBlockSize");
+    check(MatSetType(*m, type), "MatSetType");
+  }
+
+  // Node blocks per owned block row, inside and outside the owned
+  // columns: each rank counts the rows of the nodes its elements touch,
+  // ghosts included, and the owners add the ghosts' counts up. A column
+  // two ranks both see is counted twice: an upper bound, exact away from
+  // the ranks' interfaces.
+  void preallocate(const Problem &problem) {
+    const Partition &part = problem.part;
+    int ranks = 1;
+    MPI_Comm_size(PETSC_COMM_WORLD, &ranks);
+    long long mine[2] = {first_, first_ + static_cast<long long>(owned_)};
+    std::vector<long long> range(2 * static_cast<std::size_t>(ranks));
+    MPI_Allgather(mine, 2, MPI_LONG_LONG, range.data(), 2, MPI_LONG_LONG, PETSC_COMM_WORLD);
+    // The rank owning each node, and whether a column is in its range.
+    std::vector<std::size_t> owner(nodes_);
+    for (std::size_t n = 0; n < nodes_; ++n) {
+      const long long g = part.global[n];
+      std::size_t q = 0;
+      while (!(g >= range[2 * q] && g < range[2 * q + 1])) ++q;
+      owner[n] = q;
+    }
+    auto inside = [&](std::size_t row, std::size_t column) {
+      const long long g = part.global[column];
+      return g >= range[2 * owner[row]] && g < range[2 * owner[row] + 1];
+    };
+    Vec counts;
+    std::vector<PetscInt> ghosts(part.global.begin() + static_cast<long>(owned_), part.global.end());
+    check(VecCreateGhostBlock(PETSC_COMM_WORLD, 2, static_cast<PetscInt>(2 * owned_), PETSC_DECIDE,
+                              static_cast<PetscInt>(ghosts.size()), ghosts.data(), &counts),
+          "VecCreateGhostBlock");
+    Vec local;
+    PetscScalar *c = nullptr;
+    check(VecGhostGetLocalForm(counts, &local), "VecGhostGetLocalForm");
+    check(VecGetArray(local, &c), "VecGetArray");
+    std::fill(c, c + 2 * nodes_, 0.0);
+    {
+      const BlockMatrix pattern = block_pattern(problem.mesh);
+      for (std::size_t b = 0; b < pattern.nodes; ++b)
+        for (std::size_t k = pattern.start[b]; k < pattern.start[b + 1]; ++k) {
+          const std::size_t a = static_cast<std::size_t>(pattern.rows[k]);
+          c[2 * a + (inside(a, b) ? 0 : 1)] += 1.0;
+          if (a != b) c[2 * b + (inside(b, a) ? 0 : 1)] += 1.0;
+        }
+    }
+    check(VecRestoreArray(local, &c), "VecRestoreArray");
+    check(VecGhostRestoreLocalForm(counts, &local), "VecGhostRestoreLocalForm");
+    check(VecGhostUpdateBegin(counts, ADD_VALUES, SCATTER_REVERSE), "VecGhostUpdateBegin");
+    check(VecGhostUpdateEnd(counts, ADD_VALUES, SCATTER_REVERSE), "VecGhostUpdateEnd");
+    PetscInt whole = 0;
+    check(VecGetSize(counts, &whole), "VecGetSize");
+    const PetscInt columns = whole / 2;
+    std::vector<PetscInt> diag(owned_), off(owned_);
+    const PetscScalar *v = nullptr;
+    check(VecGetArrayRead(counts, &v), "VecGetArrayRead");
+    for (std::size_t n = 0; n < owned_; ++n) {
+      // At least the diagonal block, for a node no element uses.
+      diag[n] = std::max<PetscInt>(1, std::min(static_cast<PetscInt>(v[2 * n]), static_cast<PetscInt>(owned_)));
+      off[n] = std::min(static_cast<PetscInt>(v[2 * n + 1]), columns - static_cast<PetscInt>(owned_));
+    }
+    check(VecRestoreArrayRead(counts, &v), "VecRestoreArrayRead");
+    VecDestroy(&counts);
+    create(&a_, MATAIJ);
+    // -mat_type among PETSc's options (GAMG takes AIJ only).
+    check(MatSetFromOptions(a_), "MatSetFromOptions");
+    check(MatXAIJSetPreallocation(a_, 3, diag.data(), off.data(), nullptr, nullptr),
+          "MatXAIJSetPreallocation");
+    check(MatSetLocalToGlobalMapping(a_, map_, map_), "MatSetLocalToGlobalMapping");
+    check(MatSetOption(a_, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE), "MatSetOption");
+  }
+
+  void assemble_own(const Problem &problem) {
+    std::vector<double> coor, dense;
+    std::vector<PetscInt> index;
+    BlockStiffness ke;
+    for (std::size_t which = 0; which < problem.mesh.blocks.size(); ++which) {
+      const ElementBlock &block = problem.mesh.blocks[which];
+      const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
+      const std::vector<std::size_t> mine = host_common::all_elements(block);
+      StiffnessKernel kernel(*block.type, problem.material_of(which));
+      const std::size_t m = 3 * nnode;
+      dense.resize(m * m);
+      index.resize(nnode);
+      for (std::size_t first = 0; first < mine.size(); first += kBlockSize) {
+        const std::size_t n = std::min(kBlockSize, mine.size() - first);
+        host_common::gather_block(problem.mesh.coords, block, &mine[first], n, coor);
+        kernel.compute(coor.data(), n, ke);
+        for (std::size_t e = 0; e < n; ++e) {
+          const int *nodes = &block.nodes[mine[first + e] * nnode];
+          // The full element matrix, row by row, from its upper pairs.
+          for (int b = 0; b < ke.nnode; ++b)
+            for (int a = 0; a <= b; ++a)
+              for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                  const double v = ke.at(e, a, b, i + 3 * j);
+                  const std::size_t r = static_cast<std::size_t>(3 * a + i),
+                                    c = static_cast<std::size_t>(3 * b + j);
+                  dense[r * m + c] = v;
+                  dense[c * m + r] = v;
+                }
+          for (std::size_t k = 0; k < nnode; ++k) index[k] = nodes[k];
+          check(MatSetValuesBlockedLocal(a_, static_cast<PetscInt>(nnode), index.data(),
+                                         static_cast<PetscInt>(nnode), index.data(), dense.data(),
+                                         ADD_VALUES),
+                "MatSetValuesBlockedLocal");
+        }
+      }
+      inverted += kernel.inverted();
+    }
+    // The diagonal of the nodes no element uses, for the supports' rows
+    // of the identity to replace.
+    for (std::size_t n = 0; n < owned_; ++n)
+      if (!problem.used[n])
+        for (std::size_t c = 0; c < 3; ++c) {
+          const PetscInt row = static_cast<PetscInt>(3 * (first_ + static_cast<long long>(n)) + static_cast<long long>(c));
+          check(MatSetValue(a_, row, row, 0.0, ADD_VALUES), "MatSetValue");
+        }
+    check(MatAssemblyBegin(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyBegin");
+    check(MatAssemblyEnd(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyEnd");
+    // Every rank reports the elements of all ranks.
+    unsigned long mine = inverted, all = 0;
+    MPI_Allreduce(&mine, &all, 1, MPI_UNSIGNED_LONG, MPI_SUM, PETSC_COMM_WORLD);
+    inverted = all;
+  }
+
+  void check(PetscErrorCode code, const char *what) const {
+    if (code != 0)
+      throw SolverError(std::string("PETSc failed in ") + what +
+                        (session_.last_error().empty() ? "" : " (" + session_.last_error() + ")"));
+  }
+
+  const PetscSession &session_;
+  Mat a_ = nullptr;
+  KSP ksp_ = nullptr;
+  Vec x_ = nullptr, b_ = nullptr;
+  ISLocalToGlobalMapping map_ = nullptr;
+  std::size_t owned_ = 0, nodes_ = 0, elements_ = 0, whole_nodes_ = 0;
+  long long first_ = 0;
+};
+
+// The solve of a part, or of a mesh every rank holds whole.
+class PetscSystem final : public LinearSystem {
+ public:
+  explicit PetscSystem(const PetscSession &session) : session_(session) {}
+
+  void assemble(const Problem &problem) override {
+    if (problem.part.distributed())
+      inner_ = std::make_unique<PartSystem>(session_);
+    else
+      inner_ = std::make_unique<WholeMeshSystem>(session_);
+    inner_->assemble(problem);
+    take_figures();
+  }
+  const char *preparation() const override { return "preconditioner setup"; }
+  void prepare() override {
+    inner_->prepare();
+    take_figures();
+  }
+  Solution solve(const Problem &problem, const std::vector<double> &f) override {
+    Solution s = inner_->solve(problem, f);
+    take_figures();
+    return s;
+  }
+  std::optional<Spread> spread(const Solution &s) const override { return inner_->spread(s); }
+
+ private:
+  void take_figures() {
+    assembly_seconds = inner_->assembly_seconds;
+    setup_seconds = inner_->setup_seconds;
+    inverted = inner_->inverted;
+  }
+  const PetscSession &session_;
+  std::unique_ptr<LinearSystem> inner_;
+};
+
 }  // namespace
 
 PetscSession::PetscSession(const std::string &program, const std::vector<std::string> &options) {
@@ -290,6 +637,15 @@ PetscSession::PetscSession(const std::string &program, const std::vector<std::st
 
 PetscSession::~PetscSession() { PetscFinalize(); }
 
+int PetscSession::size_here() const {
+  MPI_Comm here;
+  MPI_Comm_split_type(PETSC_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &here);
+  int n = 1;
+  MPI_Comm_size(here, &n);
+  MPI_Comm_free(&here);
+  return n;
+}
+
 bool PetscSession::every_rank(bool mine) const {
   int in = mine ? 1 : 0, all = 0;
   MPI_Allreduce(&in, &all, 1, MPI_INT, MPI_LAND, PETSC_COMM_WORLD);
@@ -309,6 +665,16 @@ Outcome PetscSession::agree(const Outcome &mine) const {
   agreed.message.resize(length);
   MPI_Bcast(agreed.message.data(), static_cast<int>(length), MPI_CHAR, out.rank, PETSC_COMM_WORLD);
   return agreed;
+}
+
+void PetscSession::extents(std::vector<std::array<double, 2>> &pairs) const {
+  std::vector<double> v;
+  for (const auto &[lo, hi] : pairs) {
+    v.push_back(-lo);
+    v.push_back(hi);
+  }
+  MPI_Allreduce(MPI_IN_PLACE, v.data(), static_cast<int>(v.size()), MPI_DOUBLE, MPI_MAX, PETSC_COMM_WORLD);
+  for (std::size_t k = 0; k < pairs.size(); ++k) pairs[k] = {-v[2 * k], v[2 * k + 1]};
 }
 
 std::unique_ptr<LinearSystem> petsc_system(const PetscSession &session) {

@@ -1,10 +1,12 @@
-// The distributed solve through PETSc: every rank builds the same mesh,
-// owns a contiguous range of nodes and assembles the elements whose first
-// node it owns through the library into a preallocated MPIAIJ matrix;
+// The distributed solve through PETSc: every rank holds its part of the
+// mesh (mesh_partition.hpp), assembles its elements through the library
+// into a preallocated MPIAIJ matrix by its local-to-global mapping, and
 // conjugate gradients with PETSc's algebraic multigrid, given the
-// rigid-body modes as near-null space, solve it.
+// rigid-body modes of the owned nodes as near-null space, solve it; the
+// solution comes back with the ghost nodes' values, on each rank its part.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ class PetscSession {
   PetscSession &operator=(const PetscSession &) = delete;
   int rank() const { return rank_; }
   int size() const { return size_; }
+  int size_here() const;  // ranks on this machine (sharing its memory)
   // True on every rank when `mine` is true on every rank (collective): a
   // failure one rank meets before the collective work stops them all.
   bool every_rank(bool mine) const;
@@ -40,6 +43,8 @@ class PetscSession {
   // PETSc's message of the latest error, kept by the host's own error
   // handler (installed on every rank, printing nothing).
   const std::string &last_error() const { return error_; }
+  // Each (lowest, highest) pair over every rank (collective).
+  void extents(std::vector<std::array<double, 2>> &pairs) const;
 
  private:
   std::string error_;

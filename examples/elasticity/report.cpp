@@ -57,6 +57,28 @@ void print_table(std::ostream &out, const Study &study) {
       if (r.source != "embedded") out << "         (" << r.source << ")\n";
     }
   }
+  bool spread = false;
+  for (const CaseResult &r : study.cases)
+    for (const LevelResult &l : r.levels) spread = spread || l.spread.has_value();
+  if (spread) {
+    out << "\nRanks (largest / mean per rank; dofs are the rank's rows, ghosts the nodes it holds\n"
+           "but another rank owns; setup is the preconditioner's, solve this load's)\n"
+           "type     lvl load   ranks  elements max/mean      dofs max/mean  ghosts max/mean"
+           "  setup s  solve s  iter  peak MB max/mean\n";
+    for (const CaseResult &r : study.cases)
+      for (const LevelResult &l : r.levels) {
+        if (!l.spread) continue;
+        const Spread &s = *l.spread;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%-8s %3d %-6s %5d %10.0f %6.3f %10.0f %6.3f %8.0f %6.0f %8.3f %8.3f %5d %8.0f %6.0f\n",
+                      r.type->name, l.level, load_name(r.load), s.ranks, s.elements_max,
+                      s.elements_max / s.elements_mean, s.dofs_max, s.dofs_max / s.dofs_mean,
+                      s.ghosts_max, s.ghosts_mean, s.setup_s, s.solve_s, l.iterations,
+                      s.peak_mb_max, s.peak_mb_mean);
+        out << line;
+      }
+  }
   out << "\nObserved orders between the last two levels (expected: linear types 2 in L2, 1 in\n"
          "energy; quadratic 3 and 2; pyramids are reported, not checked: their functions are\n"
          "rational, which the built-in rules do not integrate exactly)\n";
@@ -119,6 +141,16 @@ void print_json(std::ostream &out, const Study &study) {
           << number(l.u_inner) << ", \"exact\": " << number(l.u_inner_exact)
           << "}, \"assembly_s\": " << number(l.assembly_s) << ", \"solve_s\": " << number(l.solve_s)
           << ", \"iterations\": " << l.iterations;
+      if (l.spread) {
+        const Spread &s = *l.spread;
+        out << ", \"ranks\": {\"ranks\": " << s.ranks << ", \"elements_max\": " << number(s.elements_max)
+            << ", \"elements_mean\": " << number(s.elements_mean) << ", \"dofs_max\": " << number(s.dofs_max)
+            << ", \"dofs_mean\": " << number(s.dofs_mean) << ", \"ghosts_max\": " << number(s.ghosts_max)
+            << ", \"ghosts_mean\": " << number(s.ghosts_mean) << ", \"nodes_max\": " << number(s.nodes_max)
+            << ", \"nodes_total\": " << number(s.nodes_total) << ", \"setup_s\": " << number(s.setup_s)
+            << ", \"cg_s\": " << number(s.solve_s) << ", \"peak_mb_max\": " << number(s.peak_mb_max)
+            << ", \"peak_mb_mean\": " << number(s.peak_mb_mean) << "}";
+      }
       if (l.reference_uz)
         out << ", \"reference_uz\": {\"computed\": " << number(*l.reference_uz)
             << ", \"exact\": " << number(*l.reference_uz_exact)

@@ -11,7 +11,7 @@ namespace elasticity {
 
 using host_common::InputError;
 
-std::size_t Problem::elements() const {
+std::size_t Problem::local_elements() const {
   std::size_t n = 0;
   for (const ElementBlock &b : mesh.blocks) n += b.size();
   return n;
@@ -25,18 +25,52 @@ Mesh sector(const ElementType &type, int level, const Cylinder &c) {
   return host_common::sector_mesh(type, level, s);
 }
 
+std::size_t check_inside(const Mesh &mesh, const Cylinder &cylinder, double tolerance) {
+  const double tol = tolerance * cylinder.outer;
+  std::vector<char> used(mesh.node_count(), 0);
+  for (const ElementBlock &b : mesh.blocks)
+    if (b.type->dim == 3)
+      for (int n : b.nodes) used[static_cast<std::size_t>(n)] = 1;
+  std::size_t unused = 0;
+  for (std::size_t n = 0; n < mesh.node_count(); ++n) {
+    if (!used[n]) {
+      ++unused;
+      continue;
+    }
+    const double *xn = &mesh.coords[3 * n];
+    const double r = std::sqrt(xn[0] * xn[0] + xn[1] * xn[1]);
+    if (!(r >= cylinder.inner - tol && r <= cylinder.outer + tol && xn[0] >= -tol &&
+          xn[1] >= -tol && xn[2] >= -tol && xn[2] <= cylinder.height + tol))
+      throw InputError(mesh.name + ": node " +
+                       std::to_string(mesh.node_tags.empty() ? n + 1 : mesh.node_tags[n]) +
+                       " lies outside the cylinder sector (radii " +
+                       std::to_string(cylinder.inner) + " to " + std::to_string(cylinder.outer) +
+                       ", x, y >= 0, height " + std::to_string(cylinder.height) + ")");
+  }
+  return unused;
+}
+
 Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &material,
-                     double tolerance) {
+                     double tolerance, Partition part) {
   Problem p;
   p.cylinder = cylinder;
   p.material = material;
   std::vector<ElementBlock> solids;
   for (ElementBlock &b : mesh.blocks)
     if (b.type->dim == 3 && b.size() > 0) solids.push_back(std::move(b));
+  // A rank without elements keeps the type of its (empty) part.
+  for (ElementBlock &b : mesh.blocks)
+    if (solids.empty() && part.distributed() && b.type->dim == 3) solids.push_back(std::move(b));
   mesh.blocks = std::move(solids);
-  if (mesh.blocks.empty()) throw InputError("the mesh holds no solid elements");
   p.mesh = std::move(mesh);
   refuse_inverted_elements(p.mesh);
+  p.part = std::move(part);
+  if (!p.part.distributed()) {
+    p.part.owned = p.mesh.node_count();
+    p.part.nodes = p.mesh.node_count();
+    p.part.elements = p.local_elements();
+  }
+  if (p.part.elements == 0) throw InputError("the mesh holds no solid elements");
 
   const double tol = tolerance * cylinder.outer;
   const std::size_t nodes = p.mesh.node_count();
@@ -56,7 +90,9 @@ Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &materi
     }
     const double *xn = &x[3 * n];
     const double r = std::sqrt(xn[0] * xn[0] + xn[1] * xn[1]);
-    if (!(r >= cylinder.inner - tol && r <= cylinder.outer + tol && xn[0] >= -tol &&
+    // A part's nodes were checked in the whole mesh.
+    if (!p.part.distributed() &&
+        !(r >= cylinder.inner - tol && r <= cylinder.outer + tol && xn[0] >= -tol &&
           xn[1] >= -tol && xn[2] >= -tol && xn[2] <= cylinder.height + tol))
       throw InputError(p.mesh.name + ": node " +
                        std::to_string(p.mesh.node_tags.empty() ? n + 1 : p.mesh.node_tags[n]) +
@@ -70,6 +106,9 @@ Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &materi
   p.equation.assign(p.fixed.size(), -1);
   for (std::size_t d = 0; d < p.fixed.size(); ++d)
     if (!p.fixed[d]) p.equation[d] = p.equations++;
+  std::size_t owned_free = 0;
+  for (std::size_t d = 0; d < 3 * p.part.owned; ++d) owned_free += p.fixed[d] ? 0 : 1;
+  p.free_dofs = static_cast<std::size_t>(p.part.total(static_cast<double>(owned_free)));
 
   // A face belongs to the bore (top) when all its nodes do.
   for (std::size_t b = 0; b < p.mesh.blocks.size(); ++b) {
@@ -92,8 +131,10 @@ Problem make_problem(Mesh mesh, const Cylinder &cylinder, const Material &materi
     for (auto &[iface, group] : bore) p.bore.push_back(std::move(group));
     for (auto &[iface, group] : top) p.top.push_back(std::move(group));
   }
-  if (p.bore.empty()) throw InputError("no element face lies on the bore (r = inner radius)");
-  if (p.top.empty()) throw InputError("no element face lies on the top (z = height)");
+  double faces[2] = {static_cast<double>(p.bore.size()), static_cast<double>(p.top.size())};
+  if (p.part.sum_over_ranks) p.part.sum_over_ranks(faces, 2);
+  if (faces[0] == 0) throw InputError("no element face lies on the bore (r = inner radius)");
+  if (faces[1] == 0) throw InputError("no element face lies on the top (z = height)");
   return p;
 }
 

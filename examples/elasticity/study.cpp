@@ -76,7 +76,7 @@ LevelResult level_errors(const Problem &problem, int level, const LinearSystem &
   LevelResult r;
   r.level = level;
   r.elements = problem.elements();
-  r.dofs = static_cast<std::size_t>(problem.equations);
+  r.dofs = problem.free_dofs;
   const FieldErrors e = field_errors(problem, s.u, exact);
   r.l2_error = e.l2;
   r.energy_error = e.energy;
@@ -85,8 +85,9 @@ LevelResult level_errors(const Problem &problem, int level, const LinearSystem &
   r.assembly_s = system.assembly_seconds;
   r.solve_s = system.setup_seconds + s.seconds;
   r.iterations = s.iterations;
+  r.spread = system.spread(s);
   if (load == Load::closed) {
-    r.reference_uz = reference_motion(loads.cap.coupling, s.u, 2);
+    r.reference_uz = problem.part.total(reference_motion(loads.cap.coupling, s.u, 2));
     r.reference_uz_exact = exact.axial(loads.cap.coupling.reference[2]);
     r.coupling_difference = loads.cap.coupling_difference;
     r.equal_weight_difference = loads.cap.equal_weight_difference;

@@ -22,6 +22,7 @@ struct LevelResult {
   double u_inner = 0.0, u_inner_exact = 0.0;  // NaN where not on the mesh
   double assembly_s = 0.0, solve_s = 0.0;
   int iterations = 0;
+  std::optional<Spread> spread;  // under PETSc
   // Closed ends: the reference point's axial displacement and its exact
   // value (1 - 2 nu) A h / E; how far the coupling's nodal forces are from
   // the consistent load of a uniform traction on the top (largest

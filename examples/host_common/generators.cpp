@@ -1,5 +1,6 @@
 #include "generators.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -83,41 +84,61 @@ Pattern cell_pattern(Shape shape) {
   return {};
 }
 
-// Builds the mesh of a structured grid of cells: every node is placed at
-// its position in the grid (the linear sibling's functions at the node's
-// natural coordinates, on the cell pattern's corners) and then mapped onto
-// the exact geometry. Nodes at the same grid position are one node.
+// Places the nodes of structured grid cells: every node at its position in
+// the grid (the linear sibling's functions at the node's natural
+// coordinates, on the cell pattern's corners), mapped onto the exact
+// geometry. Nodes at the same grid position are one node.
+class GridNodes {
+ public:
+  explicit GridNodes(const ElementType &type) : type_(type), pattern_(cell_pattern(type.shape)) {
+    const Topology topo = topology(type);
+    for (const auto &xi : topo.natural) weights_.push_back(linear_functions(type, xi));
+  }
+
+  // Adds the elements of cell (i, j, k) to the block; fresh nodes get the
+  // next numbers, and new_node(key) is told of each (the key is the
+  // node's grid position in quarter cells, which resolve mid-edge nodes
+  // and the pyramids' centre).
+  template <typename Map, typename NewNode>
+  void add_cell(int i, int j, int k, Map exact_position, NewNode new_node, Mesh &mesh,
+                ElementBlock &block) {
+    for (std::vector<Point> corners : pattern_) {
+      orient(type_.shape, corners);
+      for (const std::vector<double> &w : weights_) {
+        Point p{0, 0, 0};
+        for (std::size_t c = 0; c < corners.size(); ++c)
+          for (std::size_t d = 0; d < 3; ++d) p[d] += w[c] * corners[c][d];
+        p = {p[0] + i, p[1] + j, p[2] + k};
+        const std::array<long long, 3> key{std::llround(4 * p[0]), std::llround(4 * p[1]),
+                                            std::llround(4 * p[2])};
+        auto [it, fresh] = index_.try_emplace(key, static_cast<int>(mesh.node_count()));
+        if (fresh) {
+          const Point x = exact_position(Point{key[0] / 4.0, key[1] / 4.0, key[2] / 4.0});
+          mesh.coords.insert(mesh.coords.end(), x.begin(), x.end());
+          new_node(key);
+        }
+        block.nodes.push_back(it->second);
+      }
+    }
+  }
+
+ private:
+  const ElementType &type_;
+  Pattern pattern_;
+  std::vector<std::vector<double>> weights_;  // per node, on the corners
+  std::map<std::array<long long, 3>, int> index_;
+};
+
 template <typename Map>
 Mesh grid_mesh(const ElementType &type, const std::array<int, 3> &cells, Map exact_position) {
-  const Topology topo = topology(type);
-  std::vector<std::vector<double>> weights;  // per node, on the corners
-  for (const auto &xi : topo.natural) weights.push_back(linear_functions(type, xi));
   Mesh mesh;
   ElementBlock block;
   block.type = &type;
-  std::map<std::array<long long, 3>, int> index;
-  const Pattern pattern = cell_pattern(type.shape);
+  GridNodes grid(type);
   for (int k = 0; k < cells[2]; ++k)
     for (int j = 0; j < cells[1]; ++j)
       for (int i = 0; i < cells[0]; ++i)
-        for (std::vector<Point> corners : pattern) {
-          orient(type.shape, corners);
-          for (const std::vector<double> &w : weights) {
-            Point p{0, 0, 0};
-            for (std::size_t c = 0; c < corners.size(); ++c)
-              for (std::size_t d = 0; d < 3; ++d) p[d] += w[c] * corners[c][d];
-            p = {p[0] + i, p[1] + j, p[2] + k};
-            // Quarter cells resolve mid-edge nodes and the pyramids' centre.
-            const std::array<long long, 3> key{std::llround(4 * p[0]), std::llround(4 * p[1]),
-                                                std::llround(4 * p[2])};
-            auto [it, fresh] = index.try_emplace(key, static_cast<int>(mesh.node_count()));
-            if (fresh) {
-              const Point x = exact_position(Point{key[0] / 4.0, key[1] / 4.0, key[2] / 4.0});
-              mesh.coords.insert(mesh.coords.end(), x.begin(), x.end());
-            }
-            block.nodes.push_back(it->second);
-          }
-        }
+        grid.add_cell(i, j, k, exact_position, [](const std::array<long long, 3> &) {}, mesh, block);
   mesh.blocks.push_back(std::move(block));
   return mesh;
 }
@@ -155,20 +176,82 @@ Exact exact_zone(const Zone &z) {
   return e;
 }
 
-Mesh sector_mesh(const ElementType &type, int level, const Sector &s) {
+namespace {
+
+std::array<int, 3> sector_cells(int level) {
   const int n = cells_per_unit(level);
-  const std::array<int, 3> cells{2 * n, 4 * n, n};
-  Mesh mesh = grid_mesh(type, cells, [&](const Point &p) {
+  return {2 * n, 4 * n, n};
+}
+
+// Grid position (in cells) to the point of the sector.
+struct SectorMap {
+  const Sector &s;
+  std::array<int, 3> cells;
+  Point operator()(const Point &p) const {
     const double r = s.inner + (s.outer - s.inner) * p[0] / cells[0];
     const double t = s.angle * p[1] / cells[1];
     return Point{r * std::cos(t), r * std::sin(t), s.height * p[2] / cells[2]};
-  });
+  }
+};
+
+void describe_sector(const ElementType &type, const std::array<int, 3> &cells, const Sector &s,
+                     Mesh &mesh) {
   mesh.name = std::string("sector-") + type.name;
   mesh.geometry = "thick-walled cylinder sector: radii 1 to 2, a quarter turn, height 1";
   mesh.description = std::to_string(cells[0]) + " x " +
                      std::to_string(cells[1]) + " x " + std::to_string(cells[2]) + " cells";
   mesh.exact = exact_sector(s);
+}
+
+}  // namespace
+
+Mesh sector_mesh(const ElementType &type, int level, const Sector &s) {
+  const std::array<int, 3> cells = sector_cells(level);
+  Mesh mesh = grid_mesh(type, cells, SectorMap{s, cells});
+  describe_sector(type, cells, s, mesh);
   return mesh;
+}
+
+std::size_t sector_cell_count(int level) {
+  const std::array<int, 3> cells = sector_cells(level);
+  return static_cast<std::size_t>(cells[0]) * static_cast<std::size_t>(cells[1]) *
+         static_cast<std::size_t>(cells[2]);
+}
+
+std::size_t sector_slab_cells(int level) {
+  const std::array<int, 3> cells = sector_cells(level);
+  return static_cast<std::size_t>(cells[0]) * static_cast<std::size_t>(cells[2]);
+}
+
+SectorPart sector_part(const ElementType &type, int level, std::size_t first, std::size_t last,
+                       const Sector &s) {
+  const std::array<int, 3> cells = sector_cells(level);
+  const long long q[3] = {4LL * cells[0] + 1, 4LL * cells[1] + 1, 4LL * cells[2] + 1};
+  SectorPart part;
+  ElementBlock block;
+  block.type = &type;
+  GridNodes grid(type);
+  // The lowest cell index of the cells whose closure holds the node, along
+  // one direction.
+  auto lowest = [&](long long key, int d) {
+    const long long c = key % 4 == 0 && key > 0 ? key / 4 - 1 : key / 4;
+    return std::min<long long>(c, cells[static_cast<std::size_t>(d)] - 1);
+  };
+  const std::size_t c0 = static_cast<std::size_t>(cells[0]), c2 = static_cast<std::size_t>(cells[2]);
+  for (std::size_t c = first; c < last; ++c) {
+    const int i = static_cast<int>(c % c0), k = static_cast<int>(c / c0 % c2),
+              j = static_cast<int>(c / (c0 * c2));
+    grid.add_cell(i, j, k, SectorMap{s, cells},
+                  [&](const std::array<long long, 3> &key) {
+                    part.key.push_back(key[0] + q[0] * (key[2] + q[2] * key[1]));
+                    part.first_cell.push_back(static_cast<std::size_t>(
+                        lowest(key[0], 0) + cells[0] * (lowest(key[2], 2) + cells[2] * lowest(key[1], 1))));
+                  },
+                  part.mesh, block);
+  }
+  part.mesh.blocks.push_back(std::move(block));
+  describe_sector(type, cells, s, part.mesh);
+  return part;
 }
 
 Mesh zone_mesh(const ElementType &type, int level, const Zone &z) {

@@ -31,6 +31,22 @@ Exact exact_zone(const Zone &z);
 Mesh sector_mesh(const ElementType &type, int level, const Sector &s = {});
 Mesh zone_mesh(const ElementType &type, int level, const Zone &z = {});
 
+// A part of the sector's mesh for a distributed solve: its cells first to
+// last - 1 in the order radius fastest, then height, then angle (so that
+// ranges of cells are slabs of the angle), and the nodes they touch.
+// key numbers a node in the whole grid (the same on every part holding
+// it); first_cell is the lowest index of the cells that touch it, where
+// the whole mesh would see it first.
+struct SectorPart {
+  Mesh mesh;
+  std::vector<long long> key;
+  std::vector<std::size_t> first_cell;
+};
+std::size_t sector_cell_count(int level);
+std::size_t sector_slab_cells(int level);  // cells in one slab of the angle
+SectorPart sector_part(const ElementType &type, int level, std::size_t first, std::size_t last,
+                       const Sector &s = {});
+
 // The sector with each solid type, then the zone with each surface type.
 std::vector<Mesh> embedded_meshes(int level);
 

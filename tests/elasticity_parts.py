@@ -1,0 +1,77 @@
+"""The elasticity host's parts under MPI.
+
+  elasticity_parts.py ranks CMD...
+      every level of CMD's JSON (a PETSc run on several ranks) held in parts:
+      no rank holds 40 % of the nodes or more, and elements and rows per rank
+      within 5 % of the mean.
+  elasticity_parts.py pieces SERIAL.vtu PARALLEL.pvtu --- SERIAL_CMD... --- PARALLEL_CMD...
+      the .pvtu and its pieces, read back, hold the serial file's points,
+      cells and fields (to the solver's tolerance).
+Needs NumPy and meshio for pieces (Debian's /usr/bin/python3)."""
+import json
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+
+def run(command):
+    done = subprocess.run(command, capture_output=True, check=False)
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(command)} exited {done.returncode}:\n{done.stderr.decode()}")
+    return done.stdout
+
+
+def check_ranks(command):
+    result = json.loads(run(command))
+    seen = 0
+    for case in result["cases"]:
+        for level in case["levels"]:
+            spread = level["ranks"]
+            assert spread["ranks"] > 1, spread
+            held = spread["nodes_max"] / spread["nodes_total"]
+            assert held < 0.4, (case["type"], level["level"], held)
+            for what in ("elements", "dofs"):
+                balance = spread[what + "_max"] / spread[what + "_mean"]
+                assert balance <= 1.05, (case["type"], level["level"], what, balance)
+            seen += 1
+    assert seen > 0
+    assert all(check["ok"] for check in result["checks"])
+
+
+def check_pieces(serial_file, parallel_file, serial_command, parallel_command):
+    import meshio
+    import numpy
+
+    run(serial_command)
+    run(parallel_command)
+    serial = meshio.read(serial_file)
+    root = ElementTree.parse(parallel_file).getroot()
+    sources = [p.get("Source") for p in root.iter("Piece")]
+    assert len(sources) > 1, sources
+    pieces = [meshio.read(Path(parallel_file).parent / s) for s in sources]
+    # Points by position (every node lies on the exact geometry, so equal
+    # positions are equal bits in every piece).
+    where = {tuple(p): i for i, p in enumerate(serial.points)}
+    scale = {n: numpy.abs(serial.point_data[n]).max() for n in serial.point_data}
+    covered = numpy.zeros(len(serial.points), dtype=bool)
+    cells = 0
+    for piece in pieces:
+        index = numpy.array([where[tuple(p)] for p in piece.points])
+        covered[index] = True
+        for name, values in serial.point_data.items():
+            difference = numpy.abs(piece.point_data[name] - values[index]).max() / scale[name]
+            assert difference < 1e-7, (name, difference)
+        cells += sum(len(block.data) for block in piece.cells)
+    assert covered.all(), "points of the serial mesh in no piece"
+    assert cells == sum(len(block.data) for block in serial.cells), cells
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "ranks":
+        check_ranks(sys.argv[2:])
+    else:
+        serial_file, parallel_file = sys.argv[2], sys.argv[3]
+        rest = sys.argv[5:]
+        split = rest.index("---")
+        check_pieces(serial_file, parallel_file, rest[:split], rest[split + 1:])
