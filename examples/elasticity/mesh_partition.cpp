@@ -68,6 +68,39 @@ Problem finish(Mesh mesh, Partition part, const Cylinder &cylinder, const Materi
   return make_problem(std::move(mesh), cylinder, material, tolerance, std::move(part));
 }
 
+// An empty part of `whole`, named and described as the whole.
+Mesh empty_part(const Mesh &whole) {
+  Mesh mesh;
+  mesh.name = whole.name;
+  mesh.geometry = whole.geometry;
+  mesh.description = whole.description;
+  mesh.exact = whole.exact;
+  return mesh;
+}
+
+// The part's number of a node of the whole (`local`, -1 for none yet):
+// a node the part does not hold yet takes the next, and `global` keeps
+// the whole's number of each.
+int local_number(std::size_t node, std::vector<int> &local, std::vector<long long> &global) {
+  if (local[node] < 0) {
+    local[node] = static_cast<int>(global.size());
+    global.push_back(static_cast<long long>(node));
+  }
+  return local[node];
+}
+
+// The problem of a part of a mesh cut by elements: its `owned` nodes
+// first, `global` the numbers of all its nodes across the ranks.
+Problem part_problem(Mesh mesh, std::size_t owned, std::vector<long long> global, std::size_t unused,
+                     const Cylinder &cylinder, const Material &material, double tolerance) {
+  Partition part = collective_partition();
+  part.owned = owned;
+  part.global = std::move(global);
+  Problem p = finish(std::move(mesh), std::move(part), cylinder, material, tolerance);
+  p.unused_nodes = unused;  // left out of every part
+  return p;
+}
+
 // The ranks' ranges of cells, first[r] to first[r + 1]: equal in nodes
 // owned. The first rank also owns the face at angle 0 (every other rank
 // owns the nodes beyond its lower face), so it takes fewer cells, as many
@@ -285,11 +318,7 @@ Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &m
     if (owner[n] >= 0) number[n] = count[static_cast<std::size_t>(owner[n])]++;
   // This rank's part: its own nodes first (in their numbers' order), then
   // the ghosts its elements touch.
-  Mesh mesh;
-  mesh.name = whole.name;
-  mesh.geometry = whole.geometry;
-  mesh.description = whole.description;
-  mesh.exact = whole.exact;
+  Mesh mesh = empty_part(whole);
   std::vector<int> local(nodes, -1);
   std::vector<long long> global;
   for (std::size_t n = 0; n < nodes; ++n)
@@ -306,14 +335,9 @@ Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &m
     mine.type = b.type;
     const std::size_t n = static_cast<std::size_t>(b.type->nodes);
     if (!b.tags.empty()) mine.tags.push_back(b.tags[elements[e].index]);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t node = static_cast<std::size_t>(b.nodes[elements[e].index * n + k]);
-      if (local[node] < 0) {
-        local[node] = static_cast<int>(global.size());
-        global.push_back(static_cast<long long>(node));
-      }
-      mine.nodes.push_back(local[node]);
-    }
+    for (std::size_t k = 0; k < n; ++k)
+      mine.nodes.push_back(
+          local_number(static_cast<std::size_t>(b.nodes[elements[e].index * n + k]), local, global));
   }
   for (std::size_t b = 0; b < blocks.size(); ++b)
     if (whole.blocks[b].type->dim == 3) {
@@ -327,12 +351,7 @@ Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &m
     global[n] = number[node];
   }
   whole = Mesh{};
-  Partition part = collective_partition();
-  part.owned = owned;
-  part.global = std::move(global);
-  Problem p = finish(std::move(mesh), std::move(part), cylinder, material, tolerance);
-  p.unused_nodes = unused;  // left out of every part
-  return p;
+  return part_problem(std::move(mesh), owned, std::move(global), unused, cylinder, material, tolerance);
 }
 #else
 Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &material,
@@ -342,11 +361,7 @@ Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &m
   const std::size_t nodes = whole.node_count(), size = static_cast<std::size_t>(r.size),
                     me = static_cast<std::size_t>(r.rank);
   const std::size_t lo = nodes * me / size, hi = nodes * (me + 1) / size;
-  Mesh mesh;
-  mesh.name = whole.name;
-  mesh.geometry = whole.geometry;
-  mesh.description = whole.description;
-  mesh.exact = whole.exact;
+  Mesh mesh = empty_part(whole);
   // Local numbers: the owned range first, then ghosts in order of first use.
   std::vector<int> local(nodes, -1);
   std::vector<long long> global;
@@ -363,14 +378,8 @@ Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &m
       const std::size_t head = static_cast<std::size_t>(b.nodes[e * nnode]);
       if (head < lo || head >= hi) continue;
       if (!b.tags.empty()) mine.tags.push_back(b.tags[e]);
-      for (std::size_t k = 0; k < nnode; ++k) {
-        const std::size_t n = static_cast<std::size_t>(b.nodes[e * nnode + k]);
-        if (local[n] < 0) {
-          local[n] = static_cast<int>(global.size());
-          global.push_back(static_cast<long long>(n));
-        }
-        mine.nodes.push_back(local[n]);
-      }
+      for (std::size_t k = 0; k < nnode; ++k)
+        mine.nodes.push_back(local_number(static_cast<std::size_t>(b.nodes[e * nnode + k]), local, global));
     }
     mesh.blocks.push_back(std::move(mine));
   }
@@ -379,12 +388,7 @@ Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &m
     for (std::size_t c = 0; c < 3; ++c)
       mesh.coords[3 * n + c] = whole.coords[3 * static_cast<std::size_t>(global[n]) + c];
   whole = Mesh{};
-  Partition part = collective_partition();
-  part.owned = hi - lo;
-  part.global = std::move(global);
-  Problem p = finish(std::move(mesh), std::move(part), cylinder, material, tolerance);
-  p.unused_nodes = unused;  // left out of every part
-  return p;
+  return part_problem(std::move(mesh), hi - lo, std::move(global), unused, cylinder, material, tolerance);
 }
 #endif
 

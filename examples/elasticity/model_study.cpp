@@ -8,6 +8,7 @@
 #include "field_errors.hpp"
 #include "input_error.hpp"
 #include "json_string.hpp"
+#include "report.hpp"
 
 namespace elasticity {
 namespace {
@@ -18,15 +19,8 @@ std::string sci(double v) {
   return b;
 }
 
-std::string number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char b[32];
-  std::snprintf(b, sizeof b, "%.17g", v);
-  return b;
-}
-
 std::string vector_json(const std::array<double, 3> &v) {
-  return "[" + number(v[0]) + ", " + number(v[1]) + ", " + number(v[2]) + "]";
+  return "[" + json_number(v[0]) + ", " + json_number(v[1]) + ", " + json_number(v[2]) + "]";
 }
 
 }  // namespace
@@ -200,11 +194,7 @@ void print_model_table(std::ostream &out, const ModelStudy &study) {
                   c.motion[3], c.motion[4], c.motion[5]);
     out << line;
   }
-  std::size_t held = 0;
-  for (const Check &k : study.checks) held += k.ok ? 1 : 0;
-  out << "\nChecks: " << held << " of " << study.checks.size() << " hold\n";
-  for (const Check &k : study.checks)
-    if (!k.ok) out << "  FAILED: " << k.what << "\n";
+  print_checks(out, study.checks);
 }
 
 void print_model_json(std::ostream &out, const ModelStudy &study) {
@@ -226,37 +216,34 @@ void print_model_json(std::ostream &out, const ModelStudy &study) {
         << ", \"types\": {";
     for (std::size_t k = 0; k < l.types.size(); ++k)
       out << (k ? ", " : "") << json_string(l.types[k].first) << ": " << l.types[k].second;
-    out << "},\n     \"energy\": " << number(l.work)
-        << ", \"strain_energy\": " << number(l.element_energy)
-        << ", \"largest_displacement\": " << number(l.largest_displacement)
-        << ", \"largest_von_mises\": " << number(l.largest_von_mises)
+    out << "},\n     \"energy\": " << json_number(l.work)
+        << ", \"strain_energy\": " << json_number(l.element_energy)
+        << ", \"largest_displacement\": " << json_number(l.largest_displacement)
+        << ", \"largest_von_mises\": " << json_number(l.largest_von_mises)
         << ",\n     \"applied_force\": " << vector_json(l.applied_force)
         << ", \"applied_moment\": " << vector_json(l.applied_moment)
         << ",\n     \"reaction_force\": " << vector_json(l.reaction_force)
         << ", \"reaction_moment\": " << vector_json(l.reaction_moment)
         << ", \"moment_centre\": " << vector_json(l.centre)
-        << ",\n     \"force_imbalance\": " << number(l.force_imbalance)
-        << ", \"moment_imbalance\": " << number(l.moment_imbalance)
-        << ", \"residual\": " << number(l.residual)
-        << ", \"energy_difference\": " << number(l.energy_difference) << ",\n     \"couplings\": [";
+        << ",\n     \"force_imbalance\": " << json_number(l.force_imbalance)
+        << ", \"moment_imbalance\": " << json_number(l.moment_imbalance)
+        << ", \"residual\": " << json_number(l.residual)
+        << ", \"energy_difference\": " << json_number(l.energy_difference) << ",\n     \"couplings\": [";
     for (std::size_t k = 0; k < l.couplings.size(); ++k) {
       const CouplingResult &c = l.couplings[k];
       out << (k ? ", " : "") << "{\"surface\": " << json_string(c.surface)
           << ", \"point\": " << json_string(c.point) << ", \"translation\": "
           << vector_json({c.motion[0], c.motion[1], c.motion[2]}) << ", \"rotation\": "
           << vector_json({c.motion[3], c.motion[4], c.motion[5]})
-          << ", \"resultant_difference\": " << number(c.resultant_difference) << "}";
+          << ", \"resultant_difference\": " << json_number(c.resultant_difference) << "}";
     }
-    out << "],\n     \"assembly_s\": " << number(l.assembly_s) << ", \"solve_s\": " << number(l.solve_s)
+    out << "],\n     \"assembly_s\": " << json_number(l.assembly_s) << ", \"solve_s\": " << json_number(l.solve_s)
         << ", \"iterations\": " << l.iterations << "}";
   }
-  out << "\n  ],\n  \"energy_order\": " << number(study.energy_order.value_or(NAN))
-      << ",\n  \"energy_extrapolated\": " << number(study.energy_extrapolated.value_or(NAN))
-      << ",\n  \"checks\": [";
-  for (std::size_t i = 0; i < study.checks.size(); ++i)
-    out << (i ? "," : "") << "\n    {\"what\": " << json_string(study.checks[i].what)
-        << ", \"ok\": " << (study.checks[i].ok ? "true" : "false") << "}";
-  out << "\n  ]\n}\n";
+  out << "\n  ],\n  \"energy_order\": " << json_number(study.energy_order.value_or(NAN))
+      << ",\n  \"energy_extrapolated\": " << json_number(study.energy_extrapolated.value_or(NAN))
+      << ",\n";
+  print_checks_json(out, study.checks);
 }
 
 }  // namespace elasticity

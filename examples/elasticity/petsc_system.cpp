@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "block_arrays.hpp"
 #include "element_stiffness.hpp"
@@ -38,58 +41,15 @@ PetscErrorCode keep_message(MPI_Comm, int, const char *function, const char *, P
   return code;
 }
 
-// A mesh every rank holds whole (a model of its own problem): each rank
-// owns a contiguous range of nodes and assembles the elements whose first
-// node it owns; every rank gets the whole solution.
-class WholeMeshSystem final : public LinearSystem {
+// What the two PETSc solves share: the matrix and its solver, setting the
+// supports and the rigid-body modes, the element matrices, the solver's
+// setup and the solve with its check of the true residual.
+class PetscSolve : public LinearSystem {
  public:
-  explicit WholeMeshSystem(const PetscSession &session) : session_(session) {}
-  ~WholeMeshSystem() override {
+  explicit PetscSolve(const PetscSession &session) : session_(session) {}
+  ~PetscSolve() override {
     if (ksp_) KSPDestroy(&ksp_);
     if (a_) MatDestroy(&a_);
-  }
-
-  void assemble(const Problem &problem) override {
-    MPI_Comm_rank(PETSC_COMM_WORLD, &rank_);
-    MPI_Comm_size(PETSC_COMM_WORLD, &size_);
-    const std::size_t nodes = problem.mesh.node_count();
-    first_.resize(static_cast<std::size_t>(size_) + 1);
-    for (int r = 0; r <= size_; ++r)
-      first_[static_cast<std::size_t>(r)] =
-          nodes * static_cast<std::size_t>(r) / static_cast<std::size_t>(size_);
-    lo_ = first_[static_cast<std::size_t>(rank_)];
-    hi_ = first_[static_cast<std::size_t>(rank_) + 1];
-
-    MPI_Barrier(PETSC_COMM_WORLD);
-    const double t0 = MPI_Wtime();
-    preallocate(problem);
-    assemble_own(problem);
-    // Symmetry supports: rows and columns of the fixed dofs become the
-    // identity, so that the matrix stays symmetric for CG.
-    std::vector<PetscInt> fixed;
-    for (std::size_t d = 3 * lo_; d < 3 * hi_; ++d)
-      if (problem.fixed[d]) fixed.push_back(static_cast<PetscInt>(d));
-    check(MatZeroRowsColumns(a_, static_cast<PetscInt>(fixed.size()), fixed.data(), 1.0, nullptr,
-                             nullptr),
-          "MatZeroRowsColumns");
-    MPI_Barrier(PETSC_COMM_WORLD);
-    assembly_seconds = MPI_Wtime() - t0;
-
-    // Rigid-body modes from the owned nodes' coordinates.
-    Vec coords;
-    check(VecCreateMPI(PETSC_COMM_WORLD, static_cast<PetscInt>(3 * (hi_ - lo_)), PETSC_DETERMINE, &coords),
-          "VecCreateMPI");
-    check(VecSetBlockSize(coords, 3), "VecSetBlockSize");
-    PetscScalar *x = nullptr;
-    check(VecGetArray(coords, &x), "VecGetArray");
-    std::copy(problem.mesh.coords.begin() + static_cast<long>(3 * lo_),
-              problem.mesh.coords.begin() + static_cast<long>(3 * hi_), x);
-    check(VecRestoreArray(coords, &x), "VecRestoreArray");
-    MatNullSpace rigid;
-    check(MatNullSpaceCreateRigidBody(coords, &rigid), "MatNullSpaceCreateRigidBody");
-    check(MatSetNearNullSpace(a_, rigid), "MatSetNearNullSpace");
-    MatNullSpaceDestroy(&rigid);
-    VecDestroy(&coords);
   }
 
   const char *preparation() const override { return "preconditioner setup"; }
@@ -110,22 +70,104 @@ class WholeMeshSystem final : public LinearSystem {
     setup_seconds = MPI_Wtime() - t1;
   }
 
-  Solution solve(const Problem &problem, const std::vector<double> &f) override {
-    MPI_Barrier(PETSC_COMM_WORLD);
-    const double t0 = MPI_Wtime();
-    Vec b, x;
-    check(MatCreateVecs(a_, &x, &b), "MatCreateVecs");
-    PetscScalar *v = nullptr;
-    check(VecGetArray(b, &v), "VecGetArray");
-    for (std::size_t d = 3 * lo_; d < 3 * hi_; ++d) v[d - 3 * lo_] = problem.fixed[d] ? 0.0 : f[d];
-    check(VecRestoreArray(b, &v), "VecRestoreArray");
+ protected:
+  // Symmetry supports: rows and columns of the fixed dofs (global
+  // indices) become the identity, so that the matrix stays symmetric for CG.
+  void zero_supports(const std::vector<PetscInt> &fixed) {
+    check(MatZeroRowsColumns(a_, static_cast<PetscInt>(fixed.size()), fixed.data(), 1.0, nullptr,
+                             nullptr),
+          "MatZeroRowsColumns");
+  }
+
+  // Rigid-body modes from the owned nodes' coordinates (3 per node from
+  // `coords`).
+  void set_rigid_modes(const double *coords, std::size_t owned) {
+    Vec modes_at;
+    check(VecCreateMPI(PETSC_COMM_WORLD, static_cast<PetscInt>(3 * owned), PETSC_DETERMINE, &modes_at),
+          "VecCreateMPI");
+    check(VecSetBlockSize(modes_at, 3), "VecSetBlockSize");
+    PetscScalar *x = nullptr;
+    check(VecGetArray(modes_at, &x), "VecGetArray");
+    std::copy(coords, coords + 3 * owned, x);
+    check(VecRestoreArray(modes_at, &x), "VecRestoreArray");
+    MatNullSpace rigid;
+    check(MatNullSpaceCreateRigidBody(modes_at, &rigid), "MatNullSpaceCreateRigidBody");
+    check(MatSetNearNullSpace(a_, rigid), "MatSetNearNullSpace");
+    MatNullSpaceDestroy(&rigid);
+    VecDestroy(&modes_at);
+  }
+
+  // Adds the chosen elements of every block (`mine`: the indices of a
+  // block's elements to assemble); `local`: their nodes by the matrix's
+  // local-to-global mapping, otherwise global.
+  void add_elements(const Problem &problem,
+                    const std::function<std::vector<std::size_t>(const ElementBlock &)> &mine_of,
+                    bool local) {
+    std::vector<double> coor, dense;
+    std::vector<PetscInt> index;
+    BlockStiffness ke;
+    for (std::size_t which = 0; which < problem.mesh.blocks.size(); ++which) {
+      const ElementBlock &block = problem.mesh.blocks[which];
+      const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
+      const std::vector<std::size_t> mine = mine_of(block);
+      StiffnessKernel kernel(*block.type, problem.material_of(which));
+      const std::size_t m = 3 * nnode;
+      dense.resize(m * m);
+      index.resize(nnode);
+      for (std::size_t first = 0; first < mine.size(); first += kBlockSize) {
+        const std::size_t n = std::min(kBlockSize, mine.size() - first);
+        host_common::gather_block(problem.mesh.coords, block, &mine[first], n, coor);
+        kernel.compute(coor.data(), n, ke);
+        for (std::size_t e = 0; e < n; ++e) {
+          const int *nodes = &block.nodes[mine[first + e] * nnode];
+          // The full element matrix, row by row, from its upper pairs.
+          for (int b = 0; b < ke.nnode; ++b)
+            for (int a = 0; a <= b; ++a)
+              for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                  const double v = ke.at(e, a, b, i + 3 * j);
+                  const std::size_t r = static_cast<std::size_t>(3 * a + i),
+                                    c = static_cast<std::size_t>(3 * b + j);
+                  dense[r * m + c] = v;
+                  dense[c * m + r] = v;
+                }
+          for (std::size_t k = 0; k < nnode; ++k) index[k] = nodes[k];
+          if (local)
+            check(MatSetValuesBlockedLocal(a_, static_cast<PetscInt>(nnode), index.data(),
+                                           static_cast<PetscInt>(nnode), index.data(), dense.data(),
+                                           ADD_VALUES),
+                  "MatSetValuesBlockedLocal");
+          else
+            check(MatSetValuesBlocked(a_, static_cast<PetscInt>(nnode), index.data(),
+                                      static_cast<PetscInt>(nnode), index.data(), dense.data(),
+                                      ADD_VALUES),
+                  "MatSetValuesBlocked");
+        }
+      }
+      inverted += kernel.inverted();
+    }
+  }
+
+  // After the elements and the unused nodes' diagonal entries.
+  void finish_assembly() {
+    check(MatAssemblyBegin(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyBegin");
+    check(MatAssemblyEnd(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyEnd");
+    // Every rank reports the elements of all ranks.
+    unsigned long mine = inverted, all = 0;
+    MPI_Allreduce(&mine, &all, 1, MPI_UNSIGNED_LONG, MPI_SUM, PETSC_COMM_WORLD);
+    inverted = all;
+  }
+
+  // Solves A x = b; the iterations, or in `failure` why the solve is not
+  // to be trusted: the solver gave up, or the true residual |b - A x|,
+  // whatever norm the solver watched, is not small enough (collective:
+  // every rank decides alike).
+  PetscInt solve_checked(Vec b, Vec x, std::string &failure) {
     check(KSPSolve(ksp_, b, x), "KSPSolve");
     KSPConvergedReason reason;
     check(KSPGetConvergedReason(ksp_, &reason), "KSPGetConvergedReason");
     PetscInt iterations = 0;
     check(KSPGetIterationNumber(ksp_, &iterations), "KSPGetIterationNumber");
-    // The true residual, whatever norm the solver watched (collective:
-    // every rank decides alike).
     Vec r;
     check(VecDuplicate(b, &r), "VecDuplicate");
     check(MatMult(a_, x, r), "MatMult");
@@ -135,13 +177,81 @@ class WholeMeshSystem final : public LinearSystem {
     check(VecNorm(b, NORM_2, &load), "VecNorm");
     VecDestroy(&r);
     const double reduction = load > 0.0 ? residual / load : residual > 0.0 ? INFINITY : 0.0;
-    if (reason < 0 || !(reduction <= kLargestResidualReduction)) {
+    if (reason < 0 || !(reduction <= kLargestResidualReduction))
+      failure = "PETSc's solver did not converge (reason " + std::to_string(reason) + " after " +
+                std::to_string(iterations) + " iterations): the residual fell to " + sci(reduction) +
+                " of the load's, not below " + sci(kLargestResidualReduction);
+    return iterations;
+  }
+
+  // The solution's supports set to 0, its figures, the time since t0.
+  static Solution finished(const Problem &problem, Solution s, PetscInt iterations, double t0) {
+    for (std::size_t d = 0; d < s.u.size(); ++d)
+      if (problem.fixed[d]) s.u[d] = 0.0;
+    s.iterations = static_cast<int>(iterations);
+    MPI_Barrier(PETSC_COMM_WORLD);
+    s.seconds = MPI_Wtime() - t0;
+    return s;
+  }
+
+  void check(PetscErrorCode code, const char *what) const {
+    if (code != 0)
+      throw SolverError(std::string("PETSc failed in ") + what +
+                        (session_.last_error().empty() ? "" : " (" + session_.last_error() + ")"));
+  }
+
+  const PetscSession &session_;
+  Mat a_ = nullptr;
+  KSP ksp_ = nullptr;
+};
+
+// A mesh every rank holds whole (a model of its own problem): each rank
+// owns a contiguous range of nodes and assembles the elements whose first
+// node it owns; every rank gets the whole solution.
+class WholeMeshSystem final : public PetscSolve {
+ public:
+  explicit WholeMeshSystem(const PetscSession &session) : PetscSolve(session) {}
+
+  void assemble(const Problem &problem) override {
+    MPI_Comm_rank(PETSC_COMM_WORLD, &rank_);
+    MPI_Comm_size(PETSC_COMM_WORLD, &size_);
+    const std::size_t nodes = problem.mesh.node_count();
+    first_.resize(static_cast<std::size_t>(size_) + 1);
+    for (int r = 0; r <= size_; ++r)
+      first_[static_cast<std::size_t>(r)] =
+          nodes * static_cast<std::size_t>(r) / static_cast<std::size_t>(size_);
+    lo_ = first_[static_cast<std::size_t>(rank_)];
+    hi_ = first_[static_cast<std::size_t>(rank_) + 1];
+
+    MPI_Barrier(PETSC_COMM_WORLD);
+    const double t0 = MPI_Wtime();
+    preallocate(problem);
+    assemble_own(problem);
+    std::vector<PetscInt> fixed;
+    for (std::size_t d = 3 * lo_; d < 3 * hi_; ++d)
+      if (problem.fixed[d]) fixed.push_back(static_cast<PetscInt>(d));
+    zero_supports(fixed);
+    MPI_Barrier(PETSC_COMM_WORLD);
+    assembly_seconds = MPI_Wtime() - t0;
+
+    set_rigid_modes(problem.mesh.coords.data() + 3 * lo_, hi_ - lo_);
+  }
+
+  Solution solve(const Problem &problem, const std::vector<double> &f) override {
+    MPI_Barrier(PETSC_COMM_WORLD);
+    const double t0 = MPI_Wtime();
+    Vec b, x;
+    check(MatCreateVecs(a_, &x, &b), "MatCreateVecs");
+    PetscScalar *v = nullptr;
+    check(VecGetArray(b, &v), "VecGetArray");
+    for (std::size_t d = 3 * lo_; d < 3 * hi_; ++d) v[d - 3 * lo_] = problem.fixed[d] ? 0.0 : f[d];
+    check(VecRestoreArray(b, &v), "VecRestoreArray");
+    std::string failure;
+    const PetscInt iterations = solve_checked(b, x, failure);
+    if (!failure.empty()) {
       VecDestroy(&b);
       VecDestroy(&x);
-      throw SolverError("PETSc's solver did not converge (reason " + std::to_string(reason) +
-                        " after " + std::to_string(iterations) +
-                        " iterations): the residual fell to " + sci(reduction) +
-                        " of the load's, not below " + sci(kLargestResidualReduction));
+      throw SolverError(failure);
     }
     // Every rank gets the whole solution for the errors.
     VecScatter all;
@@ -158,12 +268,7 @@ class WholeMeshSystem final : public LinearSystem {
     VecDestroy(&whole);
     VecDestroy(&b);
     VecDestroy(&x);
-    for (std::size_t d = 0; d < s.u.size(); ++d)
-      if (problem.fixed[d]) s.u[d] = 0.0;
-    s.iterations = static_cast<int>(iterations);
-    MPI_Barrier(PETSC_COMM_WORLD);
-    s.seconds = MPI_Wtime() - t0;
-    return s;
+    return finished(problem, std::move(s), iterations, t0);
   }
 
  private:
@@ -203,46 +308,18 @@ class WholeMeshSystem final : public LinearSystem {
     check(MatSetOption(a_, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE), "MatSetOption");
   }
 
+  // The elements whose first node this rank owns.
   void assemble_own(const Problem &problem) {
-    std::vector<double> coor, dense;
-    std::vector<PetscInt> index;
-    BlockStiffness ke;
-    for (std::size_t which = 0; which < problem.mesh.blocks.size(); ++which) {
-      const ElementBlock &block = problem.mesh.blocks[which];
-      const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
-      std::vector<std::size_t> mine;
-      for (std::size_t e = 0; e < block.size(); ++e)
-        if (owner(block.nodes[e * nnode]) == rank_) mine.push_back(e);
-      StiffnessKernel kernel(*block.type, problem.material_of(which));
-      const std::size_t m = 3 * nnode;
-      dense.resize(m * m);
-      index.resize(nnode);
-      for (std::size_t first = 0; first < mine.size(); first += kBlockSize) {
-        const std::size_t n = std::min(kBlockSize, mine.size() - first);
-        host_common::gather_block(problem.mesh.coords, block, &mine[first], n, coor);
-        kernel.compute(coor.data(), n, ke);
-        for (std::size_t e = 0; e < n; ++e) {
-          const int *nodes = &block.nodes[mine[first + e] * nnode];
-          // The full element matrix, row by row, from its upper pairs.
-          for (int b = 0; b < ke.nnode; ++b)
-            for (int a = 0; a <= b; ++a)
-              for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) {
-                  const double v = ke.at(e, a, b, i + 3 * j);
-                  const std::size_t r = static_cast<std::size_t>(3 * a + i),
-                                    c = static_cast<std::size_t>(3 * b + j);
-                  dense[r * m + c] = v;
-                  dense[c * m + r] = v;
-                }
-          for (std::size_t k = 0; k < nnode; ++k) index[k] = nodes[k];
-          check(MatSetValuesBlocked(a_, static_cast<PetscInt>(nnode), index.data(),
-                                    static_cast<PetscInt>(nnode), index.data(), dense.data(),
-                                    ADD_VALUES),
-                "MatSetValuesBlocked");
-        }
-      }
-      inverted += kernel.inverted();
-    }
+    add_elements(
+        problem,
+        [&](const ElementBlock &block) {
+          const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
+          std::vector<std::size_t> mine;
+          for (std::size_t e = 0; e < block.size(); ++e)
+            if (owner(block.nodes[e * nnode]) == rank_) mine.push_back(e);
+          return mine;
+        },
+        false);
     // The diagonal of the nodes no element uses, for the supports' rows
     // of the identity to replace.
     for (std::size_t n = lo_; n < hi_; ++n)
@@ -251,35 +328,19 @@ class WholeMeshSystem final : public LinearSystem {
           check(MatSetValue(a_, static_cast<PetscInt>(3 * n + c), static_cast<PetscInt>(3 * n + c), 0.0,
                             ADD_VALUES),
                 "MatSetValue");
-    check(MatAssemblyBegin(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyBegin");
-    check(MatAssemblyEnd(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyEnd");
-    // Every rank reports the elements of all ranks.
-    unsigned long mine = inverted, all = 0;
-    MPI_Allreduce(&mine, &all, 1, MPI_UNSIGNED_LONG, MPI_SUM, PETSC_COMM_WORLD);
-    inverted = all;
+    finish_assembly();
   }
 
-  void check(PetscErrorCode code, const char *what) const {
-    if (code != 0)
-      throw SolverError(std::string("PETSc failed in ") + what +
-                        (session_.last_error().empty() ? "" : " (" + session_.last_error() + ")"));
-  }
-
-  const PetscSession &session_;
-  Mat a_ = nullptr;
-  KSP ksp_ = nullptr;
   int rank_ = 0, size_ = 1;
   std::vector<std::size_t> first_;
   std::size_t lo_ = 0, hi_ = 0;
 };
 
 // This rank's part of a mesh (Problem::part).
-class PartSystem final : public LinearSystem {
+class PartSystem final : public PetscSolve {
  public:
-  explicit PartSystem(const PetscSession &session) : session_(session) {}
+  explicit PartSystem(const PetscSession &session) : PetscSolve(session) {}
   ~PartSystem() override {
-    if (ksp_) KSPDestroy(&ksp_);
-    if (a_) MatDestroy(&a_);
     if (x_) VecDestroy(&x_);
     if (b_) VecDestroy(&b_);
     if (map_) ISLocalToGlobalMappingDestroy(&map_);
@@ -302,31 +363,14 @@ class PartSystem final : public LinearSystem {
           "ISLocalToGlobalMappingCreate");
     preallocate(problem);
     assemble_own(problem);
-    // Symmetry supports: rows and columns of the fixed dofs become the
-    // identity, so that the matrix stays symmetric for CG.
     std::vector<PetscInt> fixed;
     for (std::size_t d = 0; d < 3 * owned_; ++d)
       if (problem.fixed[d]) fixed.push_back(static_cast<PetscInt>(3 * first_ + static_cast<long long>(d)));
-    check(MatZeroRowsColumns(a_, static_cast<PetscInt>(fixed.size()), fixed.data(), 1.0, nullptr,
-                             nullptr),
-          "MatZeroRowsColumns");
+    zero_supports(fixed);
     MPI_Barrier(PETSC_COMM_WORLD);
     assembly_seconds = MPI_Wtime() - t0;
 
-    // Rigid-body modes from the owned nodes' coordinates.
-    Vec coords;
-    check(VecCreateMPI(PETSC_COMM_WORLD, static_cast<PetscInt>(3 * owned_), PETSC_DETERMINE, &coords),
-          "VecCreateMPI");
-    check(VecSetBlockSize(coords, 3), "VecSetBlockSize");
-    PetscScalar *x = nullptr;
-    check(VecGetArray(coords, &x), "VecGetArray");
-    std::copy(problem.mesh.coords.begin(), problem.mesh.coords.begin() + static_cast<long>(3 * owned_), x);
-    check(VecRestoreArray(coords, &x), "VecRestoreArray");
-    MatNullSpace rigid;
-    check(MatNullSpaceCreateRigidBody(coords, &rigid), "MatNullSpaceCreateRigidBody");
-    check(MatSetNearNullSpace(a_, rigid), "MatSetNearNullSpace");
-    MatNullSpaceDestroy(&rigid);
-    VecDestroy(&coords);
+    set_rigid_modes(problem.mesh.coords.data(), owned_);
 
     // Solution and load with the ghost nodes' values beside the owned ones.
     std::vector<PetscInt> ghosts(global.begin() + static_cast<long>(owned_), global.end());
@@ -364,24 +408,6 @@ class PartSystem final : public LinearSystem {
     return out;
   }
 
-  const char *preparation() const override { return "preconditioner setup"; }
-
-  void prepare() override {
-    MPI_Barrier(PETSC_COMM_WORLD);
-    const double t1 = MPI_Wtime();
-    check(KSPCreate(PETSC_COMM_WORLD, &ksp_), "KSPCreate");
-    check(KSPSetOperators(ksp_, a_, a_), "KSPSetOperators");
-    check(KSPSetType(ksp_, KSPCG), "KSPSetType");
-    PC pc;
-    check(KSPGetPC(ksp_, &pc), "KSPGetPC");
-    check(PCSetType(pc, PCGAMG), "PCSetType");
-    check(KSPSetTolerances(ksp_, 1e-10, PETSC_DEFAULT, PETSC_DEFAULT, 10000), "KSPSetTolerances");
-    check(KSPSetFromOptions(ksp_), "KSPSetFromOptions");
-    check(KSPSetUp(ksp_), "KSPSetUp");
-    MPI_Barrier(PETSC_COMM_WORLD);
-    setup_seconds = MPI_Wtime() - t1;
-  }
-
   Solution solve(const Problem &problem, const std::vector<double> &f) override {
     MPI_Barrier(PETSC_COMM_WORLD);
     const double t0 = MPI_Wtime();
@@ -395,27 +421,9 @@ class PartSystem final : public LinearSystem {
     check(VecGhostRestoreLocalForm(b_, &local), "VecGhostRestoreLocalForm");
     check(VecGhostUpdateBegin(b_, ADD_VALUES, SCATTER_REVERSE), "VecGhostUpdateBegin");
     check(VecGhostUpdateEnd(b_, ADD_VALUES, SCATTER_REVERSE), "VecGhostUpdateEnd");
-    check(KSPSolve(ksp_, b_, x_), "KSPSolve");
-    KSPConvergedReason reason;
-    check(KSPGetConvergedReason(ksp_, &reason), "KSPGetConvergedReason");
-    PetscInt iterations = 0;
-    check(KSPGetIterationNumber(ksp_, &iterations), "KSPGetIterationNumber");
-    // The true residual, whatever norm the solver watched (collective:
-    // every rank decides alike).
-    Vec r;
-    check(VecDuplicate(b_, &r), "VecDuplicate");
-    check(MatMult(a_, x_, r), "MatMult");
-    check(VecAYPX(r, -1.0, b_), "VecAYPX");
-    PetscReal residual = 0.0, load = 0.0;
-    check(VecNorm(r, NORM_2, &residual), "VecNorm");
-    check(VecNorm(b_, NORM_2, &load), "VecNorm");
-    VecDestroy(&r);
-    const double reduction = load > 0.0 ? residual / load : residual > 0.0 ? INFINITY : 0.0;
-    if (reason < 0 || !(reduction <= kLargestResidualReduction))
-      throw SolverError("PETSc's solver did not converge (reason " + std::to_string(reason) +
-                        " after " + std::to_string(iterations) +
-                        " iterations): the residual fell to " + sci(reduction) +
-                        " of the load's, not below " + sci(kLargestResidualReduction));
+    std::string failure;
+    const PetscInt iterations = solve_checked(b_, x_, failure);
+    if (!failure.empty()) throw SolverError(failure);
     // This rank's nodes, ghosts included, for the errors.
     check(VecGhostUpdateBegin(x_, INSERT_VALUES, SCATTER_FORWARD), "VecGhostUpdateBegin");
     check(VecGhostUpdateEnd(x_, INSERT_VALUES, SCATTER_FORWARD), "VecGhostUpdateEnd");
@@ -426,12 +434,7 @@ class PartSystem final : public LinearSystem {
     s.u.assign(w, w + 3 * nodes_);
     check(VecRestoreArrayRead(local, &w), "VecRestoreArrayRead");
     check(VecGhostRestoreLocalForm(x_, &local), "VecGhostRestoreLocalForm");
-    for (std::size_t d = 0; d < s.u.size(); ++d)
-      if (problem.fixed[d]) s.u[d] = 0.0;
-    s.iterations = static_cast<int>(iterations);
-    MPI_Barrier(PETSC_COMM_WORLD);
-    s.seconds = MPI_Wtime() - t0;
-    return s;
+    return finished(problem, std::move(s), iterations, t0);
   }
 
  private:
@@ -512,44 +515,9 @@ class PartSystem final : public LinearSystem {
     check(MatSetOption(a_, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE), "MatSetOption");
   }
 
+  // All the part's elements.
   void assemble_own(const Problem &problem) {
-    std::vector<double> coor, dense;
-    std::vector<PetscInt> index;
-    BlockStiffness ke;
-    for (std::size_t which = 0; which < problem.mesh.blocks.size(); ++which) {
-      const ElementBlock &block = problem.mesh.blocks[which];
-      const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
-      const std::vector<std::size_t> mine = host_common::all_elements(block);
-      StiffnessKernel kernel(*block.type, problem.material_of(which));
-      const std::size_t m = 3 * nnode;
-      dense.resize(m * m);
-      index.resize(nnode);
-      for (std::size_t first = 0; first < mine.size(); first += kBlockSize) {
-        const std::size_t n = std::min(kBlockSize, mine.size() - first);
-        host_common::gather_block(problem.mesh.coords, block, &mine[first], n, coor);
-        kernel.compute(coor.data(), n, ke);
-        for (std::size_t e = 0; e < n; ++e) {
-          const int *nodes = &block.nodes[mine[first + e] * nnode];
-          // The full element matrix, row by row, from its upper pairs.
-          for (int b = 0; b < ke.nnode; ++b)
-            for (int a = 0; a <= b; ++a)
-              for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) {
-                  const double v = ke.at(e, a, b, i + 3 * j);
-                  const std::size_t r = static_cast<std::size_t>(3 * a + i),
-                                    c = static_cast<std::size_t>(3 * b + j);
-                  dense[r * m + c] = v;
-                  dense[c * m + r] = v;
-                }
-          for (std::size_t k = 0; k < nnode; ++k) index[k] = nodes[k];
-          check(MatSetValuesBlockedLocal(a_, static_cast<PetscInt>(nnode), index.data(),
-                                         static_cast<PetscInt>(nnode), index.data(), dense.data(),
-                                         ADD_VALUES),
-                "MatSetValuesBlockedLocal");
-        }
-      }
-      inverted += kernel.inverted();
-    }
+    add_elements(problem, host_common::all_elements, true);
     // The diagonal of the nodes no element uses, for the supports' rows
     // of the identity to replace.
     for (std::size_t n = 0; n < owned_; ++n)
@@ -558,23 +526,9 @@ class PartSystem final : public LinearSystem {
           const PetscInt row = static_cast<PetscInt>(3 * (first_ + static_cast<long long>(n)) + static_cast<long long>(c));
           check(MatSetValue(a_, row, row, 0.0, ADD_VALUES), "MatSetValue");
         }
-    check(MatAssemblyBegin(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyBegin");
-    check(MatAssemblyEnd(a_, MAT_FINAL_ASSEMBLY), "MatAssemblyEnd");
-    // Every rank reports the elements of all ranks.
-    unsigned long mine = inverted, all = 0;
-    MPI_Allreduce(&mine, &all, 1, MPI_UNSIGNED_LONG, MPI_SUM, PETSC_COMM_WORLD);
-    inverted = all;
+    finish_assembly();
   }
 
-  void check(PetscErrorCode code, const char *what) const {
-    if (code != 0)
-      throw SolverError(std::string("PETSc failed in ") + what +
-                        (session_.last_error().empty() ? "" : " (" + session_.last_error() + ")"));
-  }
-
-  const PetscSession &session_;
-  Mat a_ = nullptr;
-  KSP ksp_ = nullptr;
   Vec x_ = nullptr, b_ = nullptr;
   ISLocalToGlobalMapping map_ = nullptr;
   std::size_t owned_ = 0, nodes_ = 0, elements_ = 0, whole_nodes_ = 0;

@@ -15,15 +15,6 @@ std::string format(const char *f, double v) {
   return buffer;
 }
 
-// JSON numbers: 17 significant digits, which read back as the same
-// double; null for what is not a number.
-std::string number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  return buffer;
-}
-
 using host_common::json_string;
 
 std::string order_text(const std::optional<double> &o) {
@@ -110,60 +101,76 @@ void print_table(std::ostream &out, const Study &study) {
                   l.equal_weight_difference ? *l.equal_weight_difference : NAN);
     out << line;
   }
-  std::size_t held = 0;
-  for (const Check &k : study.checks) held += k.ok ? 1 : 0;
-  out << "\nChecks: " << held << " of " << study.checks.size() << " hold\n";
-  for (const Check &k : study.checks)
-    if (!k.ok) out << "  FAILED: " << k.what << "\n";
+  print_checks(out, study.checks);
 }
 
 void print_json(std::ostream &out, const Study &study) {
   const Cylinder &c = study.cylinder;
-  out << "{\n  \"material\": {\"E\": " << number(study.material.E)
-      << ", \"nu\": " << number(study.material.nu) << "},\n"
-      << "  \"pressure\": " << number(c.pressure) << ",\n"
-      << "  \"inner_radius\": " << number(c.inner) << ",\n"
-      << "  \"outer_radius\": " << number(c.outer) << ",\n"
-      << "  \"height\": " << number(c.height) << ",\n"
+  out << "{\n  \"material\": {\"E\": " << json_number(study.material.E)
+      << ", \"nu\": " << json_number(study.material.nu) << "},\n"
+      << "  \"pressure\": " << json_number(c.pressure) << ",\n"
+      << "  \"inner_radius\": " << json_number(c.inner) << ",\n"
+      << "  \"outer_radius\": " << json_number(c.outer) << ",\n"
+      << "  \"height\": " << json_number(c.height) << ",\n"
       << "  \"solver\": " << json_string(study.solver) << ",\n"
       << "  \"cases\": [";
   for (std::size_t i = 0; i < study.cases.size(); ++i) {
     const CaseResult &r = study.cases[i];
     out << (i ? "," : "") << "\n    {\"load\": " << json_string(load_name(r.load))
         << ", \"type\": " << json_string(r.type->name) << ", \"source\": " << json_string(r.source)
-        << ",\n     \"l2_order\": " << number(r.l2_order.value_or(NAN))
-        << ", \"energy_order\": " << number(r.energy_order.value_or(NAN)) << ",\n     \"levels\": [";
+        << ",\n     \"l2_order\": " << json_number(r.l2_order.value_or(NAN))
+        << ", \"energy_order\": " << json_number(r.energy_order.value_or(NAN)) << ",\n     \"levels\": [";
     for (std::size_t k = 0; k < r.levels.size(); ++k) {
       const LevelResult &l = r.levels[k];
       out << (k ? "," : "") << "\n      {\"level\": " << l.level << ", \"elements\": " << l.elements
-          << ", \"dofs\": " << l.dofs << ", \"l2_error\": " << number(l.l2_error)
-          << ", \"energy_error\": " << number(l.energy_error) << ", \"u_inner\": {\"computed\": "
-          << number(l.u_inner) << ", \"exact\": " << number(l.u_inner_exact)
-          << "}, \"assembly_s\": " << number(l.assembly_s) << ", \"solve_s\": " << number(l.solve_s)
+          << ", \"dofs\": " << l.dofs << ", \"l2_error\": " << json_number(l.l2_error)
+          << ", \"energy_error\": " << json_number(l.energy_error) << ", \"u_inner\": {\"computed\": "
+          << json_number(l.u_inner) << ", \"exact\": " << json_number(l.u_inner_exact)
+          << "}, \"assembly_s\": " << json_number(l.assembly_s) << ", \"solve_s\": " << json_number(l.solve_s)
           << ", \"iterations\": " << l.iterations;
       if (l.spread) {
         const Spread &s = *l.spread;
-        out << ", \"ranks\": {\"ranks\": " << s.ranks << ", \"elements_max\": " << number(s.elements_max)
-            << ", \"elements_mean\": " << number(s.elements_mean) << ", \"dofs_max\": " << number(s.dofs_max)
-            << ", \"dofs_mean\": " << number(s.dofs_mean) << ", \"ghosts_max\": " << number(s.ghosts_max)
-            << ", \"ghosts_mean\": " << number(s.ghosts_mean) << ", \"nodes_max\": " << number(s.nodes_max)
-            << ", \"nodes_total\": " << number(s.nodes_total) << ", \"setup_s\": " << number(s.setup_s)
-            << ", \"cg_s\": " << number(s.solve_s) << ", \"peak_mb_max\": " << number(s.peak_mb_max)
-            << ", \"peak_mb_mean\": " << number(s.peak_mb_mean) << "}";
+        out << ", \"ranks\": {\"ranks\": " << s.ranks << ", \"elements_max\": " << json_number(s.elements_max)
+            << ", \"elements_mean\": " << json_number(s.elements_mean) << ", \"dofs_max\": " << json_number(s.dofs_max)
+            << ", \"dofs_mean\": " << json_number(s.dofs_mean) << ", \"ghosts_max\": " << json_number(s.ghosts_max)
+            << ", \"ghosts_mean\": " << json_number(s.ghosts_mean) << ", \"nodes_max\": " << json_number(s.nodes_max)
+            << ", \"nodes_total\": " << json_number(s.nodes_total) << ", \"setup_s\": " << json_number(s.setup_s)
+            << ", \"cg_s\": " << json_number(s.solve_s) << ", \"peak_mb_max\": " << json_number(s.peak_mb_max)
+            << ", \"peak_mb_mean\": " << json_number(s.peak_mb_mean) << "}";
       }
       if (l.reference_uz)
-        out << ", \"reference_uz\": {\"computed\": " << number(*l.reference_uz)
-            << ", \"exact\": " << number(*l.reference_uz_exact)
-            << "}, \"coupling_difference\": " << number(*l.coupling_difference)
-            << ", \"equal_weight_difference\": " << number(l.equal_weight_difference.value_or(NAN));
+        out << ", \"reference_uz\": {\"computed\": " << json_number(*l.reference_uz)
+            << ", \"exact\": " << json_number(*l.reference_uz_exact)
+            << "}, \"coupling_difference\": " << json_number(*l.coupling_difference)
+            << ", \"equal_weight_difference\": " << json_number(l.equal_weight_difference.value_or(NAN));
       out << "}";
     }
     out << "]}";
   }
-  out << "\n  ],\n  \"checks\": [";
-  for (std::size_t i = 0; i < study.checks.size(); ++i)
-    out << (i ? "," : "") << "\n    {\"what\": " << json_string(study.checks[i].what)
-        << ", \"ok\": " << (study.checks[i].ok ? "true" : "false") << "}";
+  out << "\n  ],\n";
+  print_checks_json(out, study.checks);
+}
+
+std::string json_number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+void print_checks(std::ostream &out, const std::vector<Check> &checks) {
+  std::size_t held = 0;
+  for (const Check &k : checks) held += k.ok ? 1 : 0;
+  out << "\nChecks: " << held << " of " << checks.size() << " hold\n";
+  for (const Check &k : checks)
+    if (!k.ok) out << "  FAILED: " << k.what << "\n";
+}
+
+void print_checks_json(std::ostream &out, const std::vector<Check> &checks) {
+  out << "  \"checks\": [";
+  for (std::size_t i = 0; i < checks.size(); ++i)
+    out << (i ? "," : "") << "\n    {\"what\": " << json_string(checks[i].what)
+        << ", \"ok\": " << (checks[i].ok ? "true" : "false") << "}";
   out << "\n  ]\n}\n";
 }
 

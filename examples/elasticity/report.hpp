@@ -3,6 +3,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "study.hpp"
 
@@ -10,5 +12,14 @@ namespace elasticity {
 
 void print_table(std::ostream &out, const Study &study);
 void print_json(std::ostream &out, const Study &study);
+
+// What the sector's and a model's reports share.
+// JSON numbers: 17 significant digits, which read back as the same
+// double; null for what is not a number.
+std::string json_number(double v);
+// How many checks hold, then each that fails.
+void print_checks(std::ostream &out, const std::vector<Check> &checks);
+// The checks as the last member of the JSON object, which it closes.
+void print_checks_json(std::ostream &out, const std::vector<Check> &checks);
 
 }  // namespace elasticity
