@@ -364,6 +364,9 @@ int main(int argc, char **argv) {
     // 3a. A model with its own problem: solved, checked and reported alone.
     if (options.model()) {
       Run run(options, root);
+#if ZUNVEK_HAVE_PETSC
+      if (petsc) run.petsc = &*petsc;
+#endif
       run.study.solver = options.petsc ? "petsc"
                          : options.solver.empty() ? cholesky_names().front()
                                                   : options.solver;

@@ -323,7 +323,7 @@ class WholeMeshSystem final : public PetscSolve {
     // The diagonal of the nodes no element uses, for the supports' rows
     // of the identity to replace.
     for (std::size_t n = lo_; n < hi_; ++n)
-      if (!problem.used[n])
+      if (!problem.used.empty() && !problem.used[n])
         for (std::size_t c = 0; c < 3; ++c)
           check(MatSetValue(a_, static_cast<PetscInt>(3 * n + c), static_cast<PetscInt>(3 * n + c), 0.0,
                             ADD_VALUES),
@@ -521,7 +521,7 @@ class PartSystem final : public PetscSolve {
     // The diagonal of the nodes no element uses, for the supports' rows
     // of the identity to replace.
     for (std::size_t n = 0; n < owned_; ++n)
-      if (!problem.used[n])
+      if (!problem.used.empty() && !problem.used[n])
         for (std::size_t c = 0; c < 3; ++c) {
           const PetscInt row = static_cast<PetscInt>(3 * (first_ + static_cast<long long>(n)) + static_cast<long long>(c));
           check(MatSetValue(a_, row, row, 0.0, ADD_VALUES), "MatSetValue");
