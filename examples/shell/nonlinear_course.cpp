@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "course_report.hpp"
 #include "json_string.hpp"
 #include "nodal_axes.hpp"
 #include "obstacle_course.hpp"
@@ -436,11 +437,8 @@ void print_nonlinear_json(std::ostream &out, const NonlinearStudy &study) {
   out << "\n  ],\n  \"stopped\": [";
   for (std::size_t i = 0; i < study.failures.size(); ++i)
     out << (i ? ", " : "") << json_string(study.failures[i]);
-  out << "],\n  \"checks\": [";
-  for (std::size_t i = 0; i < study.checks.size(); ++i)
-    out << (i ? "," : "") << "\n    {\"what\": " << json_string(study.checks[i].text)
-        << ", \"ok\": " << (study.checks[i].holds ? "true" : "false") << "}";
-  out << "\n  ]\n}\n";
+  out << "],\n  ";
+  print_checks_json(out, study.checks);
 }
 
 }  // namespace shell
