@@ -5,6 +5,7 @@
 #include <string>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
 #include "point_functions.hpp"
 
 namespace shell {
@@ -84,12 +85,10 @@ std::vector<Vec3> averaged_normals(const Mesh &mesh) {
     const ElementType &type = *block.type;
     const host_common::Topology topo = host_common::topology(type);
     const int ldder = 2, nnode = type.nodes;
-    for (std::size_t first = 0; first < block.size(); first += kBlock) {
-      const std::size_t n = std::min(kBlock, block.size() - first);
+    for_each_run(block.size(), kBlock, [&](std::size_t first, std::size_t n,
+                                           const std::size_t *elements) {
       const int nel = static_cast<int>(n);
-      std::vector<std::size_t> elements(n);
-      for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-      host_common::gather_block(mesh.coords, block, elements.data(), n, coor);
+      host_common::gather_block(mesh.coords, block, elements, n, coor);
       frame.assign(9 * n, 0.0);
       for (int j = 0; j < nnode; ++j) {
         const PointFunctions at = point_functions(type, topo.natural[j][0], topo.natural[j][1]);
@@ -100,7 +99,7 @@ std::vector<Vec3> averaged_normals(const Mesh &mesh) {
           for (int c = 0; c < 3; ++c) sum[node][c] += frame[e + c * n + 6 * n];
         }
       }
-    }
+    });
   }
   for (Vec3 &v : sum) {
     const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -133,12 +132,10 @@ void nodal_axes(Model &model) {
   std::vector<double> coor, frame;
   std::vector<int> iflag;
   const std::vector<host_common::PointData> points = host_common::rule_points(*block.type);
-  for (std::size_t first = 0; first < block.size(); first += kBlock) {
-    const std::size_t n = std::min(kBlock, block.size() - first);
+  for_each_run(block.size(), kBlock, [&](std::size_t first, std::size_t n,
+                                         const std::size_t *elements) {
     const int nel = static_cast<int>(n);
-    std::vector<std::size_t> elements(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    host_common::gather_block(model.mesh.coords, block, elements.data(), n, coor);
+    host_common::gather_block(model.mesh.coords, block, elements, n, coor);
     frame.assign(9 * n, 0.0);
     iflag.assign(n, 0);
     for (const host_common::PointData &p : points)
@@ -147,7 +144,7 @@ void nodal_axes(Model &model) {
       if (iflag[e])
         throw BadInput{element_name(block, first + e) +
                        ": its normal is not reliably defined (degenerate or collapsed)"};
-  }
+  });
   std::vector<Vec3> d = model.exact_normals.empty() ? averaged_normals(model.mesh)
                                                     : model.exact_normals;
   for (std::size_t i = 0; i < d.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
 #include "shell_system.hpp"
 
 namespace shell {
@@ -158,13 +159,10 @@ ReferenceData reference_data(const Model &model, const TypeData &data) {
     for (int c = 0; c < 3; ++c) flat[3 * i + c] = model.director[i][c];
   std::vector<double> coor, dir, frame, vunit, vlen, base, inplane;
   std::vector<int> iflag;
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < total; first += kBlockSize) {
-    const std::size_t n = std::min(kBlockSize, total - first);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    host_common::gather_block(model.mesh.coords, block, elements.data(), n, coor);
-    host_common::gather_block(flat, block, elements.data(), n, dir);
+  for_each_run(total, kBlockSize, [&](std::size_t first, std::size_t n,
+                                      const std::size_t *elements) {
+    host_common::gather_block(model.mesh.coords, block, elements, n, coor);
+    host_common::gather_block(flat, block, elements, n, dir);
     frame.assign(9 * n, 0.0);
     vunit.assign(3 * n, 0.0);
     vlen.assign(n, 0.0);
@@ -173,7 +171,7 @@ ReferenceData reference_data(const Model &model, const TypeData &data) {
     iflag.assign(n, 0);
     for (std::size_t p = 0; p < np; ++p) {
       const host_common::PointData &pt = data.points[p];
-      lamina_frames(block, elements.data(), n, coor, dir, pt, iflag, frame, vunit, vlen);
+      lamina_frames(block, elements, n, coor, dir, pt, iflag, frame, vunit, vlen);
       for (std::size_t e = 0; e < n; ++e)
         for (int c = 0; c < 9; ++c) out.frames[first + e][9 * p + c] = frame[e + c * n];
       for (int l = 0; l < 2; ++l) {
@@ -186,7 +184,7 @@ ReferenceData reference_data(const Model &model, const TypeData &data) {
                            ": its director does not cross the mid-surface (singular or inverted)"};
       }
     }
-  }
+  });
   return out;
 }
 

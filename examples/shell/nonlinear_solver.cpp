@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
 #include "nodal_axes.hpp"
 #include "sparse_cholesky.hpp"
 
@@ -34,13 +35,10 @@ void carry_lamina_frames(const Model &model, const TypeData &data, const ShellSt
   to.assign(total, std::vector<double>(9 * np, 0.0));
   std::vector<double> coor, fref, frame;
   std::vector<int> iflag;
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < total; first += kBlockSize) {
-    const std::size_t n = std::min(kBlockSize, total - first);
+  for_each_run(total, kBlockSize, [&](std::size_t first, std::size_t n,
+                                      const std::size_t *elements) {
     const int nel = static_cast<int>(n);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    host_common::gather_block(state.x, block, elements.data(), n, coor);
+    host_common::gather_block(state.x, block, elements, n, coor);
     fref.assign(9 * n, 0.0);
     frame.assign(9 * n, 0.0);
     for (std::size_t p = 0; p < np; ++p) {
@@ -59,7 +57,7 @@ void carry_lamina_frames(const Model &model, const TypeData &data, const ShellSt
         for (int c = 0; c < 9; ++c) to[first + e][9 * p + static_cast<std::size_t>(c)] = frame[e + static_cast<std::size_t>(c) * n];
       }
     }
-  }
+  });
 }
 
 // The free equations and the reduced, factored tangent.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
 #include "lamina_point.hpp"
 
 namespace shell {
@@ -333,12 +334,8 @@ void lamina_stresses(const Model &model, const TypeData &data, const std::vector
   double d[kStrains * kStrains];
   lamina_law(model.material, d);
   const double per_point = 1.0 / static_cast<double>(data.points.size());
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < total; first += 64) {
-    const std::size_t n = std::min<std::size_t>(64, total - first);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    integrate(model, data, elements.data(), n, {0.0}, {1.0},
+  for_each_run(total, 64, [&](std::size_t first, std::size_t n, const std::size_t *elements) {
+    integrate(model, data, elements, n, {0.0}, {1.0},
               [&](std::size_t e, std::size_t p, const double *b, double, const double *frame,
                   std::size_t nb) {
                 const std::size_t element = first + e;
@@ -361,7 +358,7 @@ void lamina_stresses(const Model &model, const TypeData &data, const std::vector
                     frames[9 * element + static_cast<std::size_t>(c)] =
                         frame[e + static_cast<std::size_t>(c) * nb];
               });
-  }
+  });
 }
 
 }  // namespace shell
