@@ -20,14 +20,6 @@ constexpr double kForceLevel = 4.0;  // P L^2 / EI at load factor 1
 constexpr int kStripElements = 16;
 constexpr int kRigidPerSide = 4;
 
-std::string fmt(const char *f, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
-}
-
-bool triangle(const ElementType &t) { return t.shape == host_common::Shape::triangle; }
-
 // The flat strip along x, width 1 along y, clamped at x = 0; the nodes of
 // the loaded end with their shares of a load spread uniformly across it.
 NonlinearProblem strip(const ElementType &type, double length, std::vector<double> &share) {
