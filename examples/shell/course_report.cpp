@@ -103,10 +103,15 @@ void print_json(std::ostream &out, const Study &study) {
     }
     out << "]}";
   }
-  out << "\n  ],\n  \"checks\": [";
-  for (std::size_t i = 0; i < study.checks.size(); ++i)
-    out << (i ? "," : "") << "\n    {\"what\": " << json_string(study.checks[i].text)
-        << ", \"ok\": " << (study.checks[i].holds ? "true" : "false") << "}";
+  out << "\n  ],\n  ";
+  print_checks_json(out, study.checks);
+}
+
+void print_checks_json(std::ostream &out, const std::vector<Check> &checks) {
+  out << "\"checks\": [";
+  for (std::size_t i = 0; i < checks.size(); ++i)
+    out << (i ? "," : "") << "\n    {\"what\": " << json_string(checks[i].text)
+        << ", \"ok\": " << (checks[i].holds ? "true" : "false") << "}";
   out << "\n  ]\n}\n";
 }
 

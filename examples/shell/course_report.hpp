@@ -12,4 +12,8 @@ namespace shell {
 void print_table(std::ostream &out, const Study &study);
 void print_json(std::ostream &out, const Study &study);
 
+// The checks as the last member of a JSON report, and the report's
+// closing brace.
+void print_checks_json(std::ostream &out, const std::vector<Check> &checks);
+
 }  // namespace shell

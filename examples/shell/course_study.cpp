@@ -4,7 +4,6 @@
 #include <cstdio>
 
 namespace shell {
-namespace {
 
 std::string fmt(const char *f, double v) {
   char buf[64];
@@ -13,8 +12,6 @@ std::string fmt(const char *f, double v) {
 }
 
 bool triangle(const ElementType &t) { return t.shape == host_common::Shape::triangle; }
-
-}  // namespace
 
 void scale_thickness(Model &m, double f) {
   m.material.thickness *= f;

@@ -38,6 +38,12 @@ struct Check {
   bool holds;
 };
 
+// One number through a printf format, for the texts of the checks.
+std::string fmt(const char *f, double v);
+
+// A triangle type, whose targets are looser.
+bool triangle(const ElementType &t);
+
 struct Study {
   std::vector<BenchmarkResult> results;
   std::vector<Check> checks;

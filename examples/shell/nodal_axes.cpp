@@ -5,6 +5,7 @@
 #include <string>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
 #include "point_functions.hpp"
 
 namespace shell {
@@ -17,37 +18,23 @@ Vec3 cross(const Vec3 &a, const Vec3 &b) {
 }
 
 // Carries fref onto the normals of one block of "elements" whose normal
-// is the director: a 3-node triangle (0, p, q) with p x q along d.
+// is the director.
 void carry(const std::vector<Vec3> &d, const std::vector<std::size_t> &which, const Vec3 fref[3],
            std::vector<Vec3> &v1, std::vector<Vec3> &v2, std::vector<Vec3> &vn,
            std::vector<std::size_t> &flagged) {
-  static const double dnat[6] = {-1, -1, 1, 0, 0, 1};
-  const int ldder = 2, nnode = 3;
-  std::vector<double> coor, ref, frame;
+  std::vector<Vec3> directors;
+  std::vector<double> ref, frame;
   std::vector<int> iflag;
   for (std::size_t first = 0; first < which.size(); first += kBlock) {
     const std::size_t n = std::min(kBlock, which.size() - first);
-    const int nel = static_cast<int>(n);
-    coor.assign(9 * n, 0.0);
+    directors.resize(n);
     ref.assign(9 * n, 0.0);
-    frame.assign(9 * n, 0.0);
-    iflag.assign(n, 0);
     for (std::size_t e = 0; e < n; ++e) {
-      const Vec3 &a = d[which[first + e]];
-      // p across the smallest component of d: never near zero for a unit d.
-      int m = 0;
-      for (int c = 1; c < 3; ++c)
-        if (std::fabs(a[c]) < std::fabs(a[m])) m = c;
-      Vec3 axis{0, 0, 0};
-      axis[m] = 1.0;
-      const Vec3 p = cross(a, axis), q = cross(a, p);
-      for (int c = 0; c < 3; ++c) {
-        coor[e + c * n + 3 * n] = p[c];
-        coor[e + c * n + 6 * n] = q[c];
+      directors[e] = d[which[first + e]];
+      for (int c = 0; c < 3; ++c)
         for (int col = 0; col < 3; ++col) ref[e + c * n + 3 * n * col] = fref[col][c];
-      }
     }
-    ebitri(&nel, &ldder, &nnode, coor.data(), dnat, iflag.data(), ref.data(), frame.data());
+    carry_onto_directors(directors, ref, frame, iflag);
     for (std::size_t e = 0; e < n; ++e) {
       const std::size_t node = which[first + e];
       if (iflag[e]) {
@@ -65,6 +52,32 @@ void carry(const std::vector<Vec3> &d, const std::vector<std::size_t> &which, co
 
 }  // namespace
 
+void carry_onto_directors(const std::vector<Vec3> &d, const std::vector<double> &fref,
+                          std::vector<double> &frame, std::vector<int> &iflag) {
+  static const double dnat[6] = {-1, -1, 1, 0, 0, 1};
+  const int ldder = 2, nnode = 3;
+  const std::size_t n = d.size();
+  const int nel = static_cast<int>(n);
+  std::vector<double> coor(9 * n, 0.0);
+  frame.assign(9 * n, 0.0);
+  iflag.assign(n, 0);
+  for (std::size_t e = 0; e < n; ++e) {
+    const Vec3 &a = d[e];
+    // p across the smallest component of d: never near zero for a unit d.
+    int m = 0;
+    for (int c = 1; c < 3; ++c)
+      if (std::fabs(a[c]) < std::fabs(a[m])) m = c;
+    Vec3 axis{0, 0, 0};
+    axis[m] = 1.0;
+    const Vec3 p = cross(a, axis), q = cross(a, p);
+    for (int c = 0; c < 3; ++c) {
+      coor[e + c * n + 3 * n] = p[c];
+      coor[e + c * n + 6 * n] = q[c];
+    }
+  }
+  ebitri(&nel, &ldder, &nnode, coor.data(), dnat, iflag.data(), fref.data(), frame.data());
+}
+
 std::vector<Vec3> averaged_normals(const Mesh &mesh) {
   std::vector<Vec3> sum(mesh.node_count(), Vec3{0, 0, 0});
   std::vector<double> coor, frame;
@@ -72,12 +85,10 @@ std::vector<Vec3> averaged_normals(const Mesh &mesh) {
     const ElementType &type = *block.type;
     const host_common::Topology topo = host_common::topology(type);
     const int ldder = 2, nnode = type.nodes;
-    for (std::size_t first = 0; first < block.size(); first += kBlock) {
-      const std::size_t n = std::min(kBlock, block.size() - first);
+    for_each_run(block.size(), kBlock, [&](std::size_t first, std::size_t n,
+                                           const std::size_t *elements) {
       const int nel = static_cast<int>(n);
-      std::vector<std::size_t> elements(n);
-      for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-      host_common::gather_block(mesh.coords, block, elements.data(), n, coor);
+      host_common::gather_block(mesh.coords, block, elements, n, coor);
       frame.assign(9 * n, 0.0);
       for (int j = 0; j < nnode; ++j) {
         const PointFunctions at = point_functions(type, topo.natural[j][0], topo.natural[j][1]);
@@ -88,7 +99,7 @@ std::vector<Vec3> averaged_normals(const Mesh &mesh) {
           for (int c = 0; c < 3; ++c) sum[node][c] += frame[e + c * n + 6 * n];
         }
       }
-    }
+    });
   }
   for (Vec3 &v : sum) {
     const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -121,12 +132,10 @@ void nodal_axes(Model &model) {
   std::vector<double> coor, frame;
   std::vector<int> iflag;
   const std::vector<host_common::PointData> points = host_common::rule_points(*block.type);
-  for (std::size_t first = 0; first < block.size(); first += kBlock) {
-    const std::size_t n = std::min(kBlock, block.size() - first);
+  for_each_run(block.size(), kBlock, [&](std::size_t first, std::size_t n,
+                                         const std::size_t *elements) {
     const int nel = static_cast<int>(n);
-    std::vector<std::size_t> elements(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    host_common::gather_block(model.mesh.coords, block, elements.data(), n, coor);
+    host_common::gather_block(model.mesh.coords, block, elements, n, coor);
     frame.assign(9 * n, 0.0);
     iflag.assign(n, 0);
     for (const host_common::PointData &p : points)
@@ -135,7 +144,7 @@ void nodal_axes(Model &model) {
       if (iflag[e])
         throw BadInput{element_name(block, first + e) +
                        ": its normal is not reliably defined (degenerate or collapsed)"};
-  }
+  });
   std::vector<Vec3> d = model.exact_normals.empty() ? averaged_normals(model.mesh)
                                                     : model.exact_normals;
   for (std::size_t i = 0; i < d.size(); ++i) {

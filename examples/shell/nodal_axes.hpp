@@ -27,4 +27,11 @@ std::vector<Vec3> averaged_normals(const Mesh &mesh);
 void carried_frames(const std::vector<Vec3> &d, std::vector<Vec3> &v1, std::vector<Vec3> &v2,
                     std::vector<Vec3> &vn);
 
+// Carries the frames fref (block layout, 9 * n: columns V1, V2, Vn) onto
+// the unit directors d[0 .. n-1] by the smallest rotation (ebitri), each
+// director the normal of a 3-node triangle (0, p, q) with p x q along it;
+// frame and iflag as the library writes them.
+void carry_onto_directors(const std::vector<Vec3> &d, const std::vector<double> &fref,
+                          std::vector<double> &frame, std::vector<int> &iflag);
+
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "course_report.hpp"
 #include "json_string.hpp"
 #include "nodal_axes.hpp"
 #include "obstacle_course.hpp"
@@ -18,14 +19,6 @@ constexpr double kRolledLength = 12.0, kForcedLength = 10.0;
 constexpr double kForceLevel = 4.0;  // P L^2 / EI at load factor 1
 constexpr int kStripElements = 16;
 constexpr int kRigidPerSide = 4;
-
-std::string fmt(const char *f, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, f, v);
-  return buf;
-}
-
-bool triangle(const ElementType &t) { return t.shape == host_common::Shape::triangle; }
 
 // The flat strip along x, width 1 along y, clamped at x = 0; the nodes of
 // the loaded end with their shares of a load spread uniformly across it.
@@ -436,11 +429,8 @@ void print_nonlinear_json(std::ostream &out, const NonlinearStudy &study) {
   out << "\n  ],\n  \"stopped\": [";
   for (std::size_t i = 0; i < study.failures.size(); ++i)
     out << (i ? ", " : "") << json_string(study.failures[i]);
-  out << "],\n  \"checks\": [";
-  for (std::size_t i = 0; i < study.checks.size(); ++i)
-    out << (i ? "," : "") << "\n    {\"what\": " << json_string(study.checks[i].text)
-        << ", \"ok\": " << (study.checks[i].holds ? "true" : "false") << "}";
-  out << "\n  ]\n}\n";
+  out << "],\n  ";
+  print_checks_json(out, study.checks);
 }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
 #include "shell_system.hpp"
 
 namespace shell {
@@ -112,24 +113,6 @@ void add_hessian(const ElementNodes2 &el, const Kinematics &k, const double coef
   }
 }
 
-bool invert3(const double a[3][3], double inv[3][3], double &det) {
-  det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-        a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-        a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
-  const double f = 1.0 / det;
-  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * f;
-  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * f;
-  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * f;
-  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * f;
-  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * f;
-  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * f;
-  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * f;
-  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * f;
-  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * f;
-  return true;
-}
-
 }  // namespace
 
 ShellState reference_state(const Model &model) {
@@ -165,7 +148,7 @@ ElementNodes2 moved(const ElementNodes2 &el, const double *q) {
 
 ReferenceData reference_data(const Model &model, const TypeData &data) {
   const ElementBlock &block = model.block();
-  const int nn = block.type->nodes, ldder = 2, three = 3;
+  const int nn = block.type->nodes;
   const double hh = 0.5 * model.material.thickness;
   const std::size_t total = block.size(), np = data.points.size();
   ReferenceData out;
@@ -176,14 +159,10 @@ ReferenceData reference_data(const Model &model, const TypeData &data) {
     for (int c = 0; c < 3; ++c) flat[3 * i + c] = model.director[i][c];
   std::vector<double> coor, dir, frame, vunit, vlen, base, inplane;
   std::vector<int> iflag;
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < total; first += kBlockSize) {
-    const std::size_t n = std::min(kBlockSize, total - first);
-    const int nel = static_cast<int>(n);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    host_common::gather_block(model.mesh.coords, block, elements.data(), n, coor);
-    host_common::gather_block(flat, block, elements.data(), n, dir);
+  for_each_run(total, kBlockSize, [&](std::size_t first, std::size_t n,
+                                      const std::size_t *elements) {
+    host_common::gather_block(model.mesh.coords, block, elements, n, coor);
+    host_common::gather_block(flat, block, elements, n, dir);
     frame.assign(9 * n, 0.0);
     vunit.assign(3 * n, 0.0);
     vlen.assign(n, 0.0);
@@ -192,58 +171,20 @@ ReferenceData reference_data(const Model &model, const TypeData &data) {
     iflag.assign(n, 0);
     for (std::size_t p = 0; p < np; ++p) {
       const host_common::PointData &pt = data.points[p];
-      ebitrf(&nel, &ldder, &nn, coor.data(), pt.dnat.data(), iflag.data(), frame.data());
-      for (std::size_t e = 0; e < n; ++e) {
-        if (iflag[e])
-          throw BadInput{element_name(block, first + e) +
-                         ": its normal is not reliably defined (degenerate or collapsed)"};
+      lamina_frames(block, elements, n, coor, dir, pt, iflag, frame, vunit, vlen);
+      for (std::size_t e = 0; e < n; ++e)
         for (int c = 0; c < 9; ++c) out.frames[first + e][9 * p + c] = frame[e + c * n];
-      }
-      ebib3r(&nel, &nn, dir.data(), pt.shp.data(), vunit.data(), vlen.data());
       for (int l = 0; l < 2; ++l) {
-        const double t = data.thickness_point[l];
+        lamina_bases(n, nn, coor, dir, pt, data.thickness_point[l], hh, vunit, vlen, frame, base,
+                     inplane);
         for (std::size_t e = 0; e < n; ++e)
-          for (int c = 0; c < 3; ++c) {
-            double gr = 0.0, gs = 0.0;
-            for (int k = 0; k < nn; ++k) {
-              const std::size_t at = e + static_cast<std::size_t>(c) * n + static_cast<std::size_t>(k) * 3 * n;
-              const double q = coor[at] + t * hh * dir[at];
-              gr += pt.dnat[2 * k] * q;
-              gs += pt.dnat[2 * k + 1] * q;
-            }
-            base[e + c * n] = gr;
-            base[e + c * n + 3 * n] = gs;
-            base[e + c * n + 6 * n] = hh * vlen[e] * vunit[e + c * n];
-          }
-        ebimcl(&nel, &three, base.data(), frame.data(), inplane.data());
-        for (std::size_t e = 0; e < n; ++e) {
-          double gl[3][3], cinv[3][3], det = 0.0;
-          for (int i = 0; i < 3; ++i) {
-            gl[0][i] = inplane[e + 3 * n * i];
-            gl[1][i] = inplane[e + n + 3 * n * i];
-            double dn = 0.0;
-            for (int c = 0; c < 3; ++c) dn += frame[e + c * n + 6 * n] * base[e + c * n + 3 * n * i];
-            gl[2][i] = dn;
-          }
-          if (!invert3(gl, cinv, det) || det <= 0.0)
+          if (!lamina_point(e, n, frame, base, inplane, pt.weight, data.thickness_weight[l],
+                            out.points[first + e][2 * p + static_cast<std::size_t>(l)]))
             throw BadInput{element_name(block, first + e) +
                            ": its director does not cross the mid-surface (singular or inverted)"};
-          ReferencePoint &rp = out.points[first + e][2 * p + static_cast<std::size_t>(l)];
-          static const int pair[kStrains][2] = {{0, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}};
-          for (int q = 0; q < kStrains; ++q) {
-            const int a = pair[q][0], b = pair[q][1];
-            const double f = q < 2 ? 1.0 : 2.0;
-            rp.w[q][e_rr] = f * cinv[0][a] * cinv[0][b];
-            rp.w[q][e_ss] = f * cinv[1][a] * cinv[1][b];
-            rp.w[q][e_rs] = f * (cinv[0][a] * cinv[1][b] + cinv[1][a] * cinv[0][b]);
-            rp.w[q][e_rt] = f * (cinv[0][a] * cinv[2][b] + cinv[2][a] * cinv[0][b]);
-            rp.w[q][e_st] = f * (cinv[1][a] * cinv[2][b] + cinv[2][a] * cinv[1][b]);
-          }
-          rp.dv = det * pt.weight * data.thickness_weight[l];
-        }
       }
     }
-  }
+  });
   return out;
 }
 

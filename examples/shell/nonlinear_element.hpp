@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "lamina_point.hpp"
 #include "shell_element.hpp"
 
 namespace shell {
@@ -41,14 +42,6 @@ ShellState reference_state(const Model &model);
 struct ElementNodes2 {
   int nn = 0;
   double X[9][3], V0[9][3], u[9][3], v[9][3], v1[9][3], v2[9][3];
-};
-
-// What the reference geometry fixes at one rule point and thickness
-// level: lamina strains from covariant ones, eps_q = sum_c w[q][c] E_c,
-// and the volume weight.
-struct ReferencePoint {
-  double w[kStrains][kComponents];
-  double dv;
 };
 
 // Per element of the model's block, rule point and level

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
+#include "nodal_axes.hpp"
 #include "sparse_cholesky.hpp"
 
 namespace shell {
@@ -14,10 +16,6 @@ namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-Vec3 cross(const Vec3 &a, const Vec3 &b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
 // A step attempt that failed; the step is cut.
@@ -37,13 +35,10 @@ void carry_lamina_frames(const Model &model, const TypeData &data, const ShellSt
   to.assign(total, std::vector<double>(9 * np, 0.0));
   std::vector<double> coor, fref, frame;
   std::vector<int> iflag;
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < total; first += kBlockSize) {
-    const std::size_t n = std::min(kBlockSize, total - first);
+  for_each_run(total, kBlockSize, [&](std::size_t first, std::size_t n,
+                                      const std::size_t *elements) {
     const int nel = static_cast<int>(n);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    host_common::gather_block(state.x, block, elements.data(), n, coor);
+    host_common::gather_block(state.x, block, elements, n, coor);
     fref.assign(9 * n, 0.0);
     frame.assign(9 * n, 0.0);
     for (std::size_t p = 0; p < np; ++p) {
@@ -62,7 +57,7 @@ void carry_lamina_frames(const Model &model, const TypeData &data, const ShellSt
         for (int c = 0; c < 9; ++c) to[first + e][9 * p + static_cast<std::size_t>(c)] = frame[e + static_cast<std::size_t>(c) * n];
       }
     }
-  }
+  });
 }
 
 // The free equations and the reduced, factored tangent.
@@ -195,40 +190,27 @@ ElementNodes2 element_nodes(const Model &model, const ShellState &state, std::si
 
 long turn_directors(ShellState &state, const std::vector<double> &q) {
   const std::size_t nodes = state.director.size();
-  static const double dnat[6] = {-1, -1, 1, 0, 0, 1};
-  const int ldder = 2, nnode = 3;
-  std::vector<double> coor, fref, frame;
+  std::vector<Vec3> directors;
+  std::vector<double> fref, frame;
   std::vector<int> iflag;
   for (std::size_t first = 0; first < nodes; first += kBlockSize) {
     const std::size_t n = std::min(kBlockSize, nodes - first);
-    const int nel = static_cast<int>(n);
-    coor.assign(9 * n, 0.0);
+    directors.resize(n);
     fref.assign(9 * n, 0.0);
-    frame.assign(9 * n, 0.0);
-    iflag.assign(n, 0);
     for (std::size_t e = 0; e < n; ++e) {
       const std::size_t node = first + e;
       Vec3 theta;
       for (int c = 0; c < 3; ++c)
         theta[c] = q[kDofs * node + 3] * state.v1[node][c] + q[kDofs * node + 4] * state.v2[node][c];
-      const Vec3 d = rotated(state.director[node], theta);
-      // A triangle (0, p, q) whose normal is the new director, as in the
-      // nodal axes of the reference.
-      int m = 0;
-      for (int c = 1; c < 3; ++c)
-        if (std::fabs(d[c]) < std::fabs(d[m])) m = c;
-      Vec3 axis{0, 0, 0};
-      axis[m] = 1.0;
-      const Vec3 p = cross(d, axis), r = cross(d, p);
+      directors[e] = rotated(state.director[node], theta);
       for (int c = 0; c < 3; ++c) {
-        coor[e + c * n + 3 * n] = p[c];
-        coor[e + c * n + 6 * n] = r[c];
         fref[e + c * n] = state.v1[node][c];
         fref[e + c * n + 3 * n] = state.v2[node][c];
         fref[e + c * n + 6 * n] = state.director[node][c];
       }
     }
-    ebitri(&nel, &ldder, &nnode, coor.data(), dnat, iflag.data(), fref.data(), frame.data());
+    // The frames carried as in the nodal axes of the reference.
+    carry_onto_directors(directors, fref, frame, iflag);
     for (std::size_t e = 0; e < n; ++e) {
       if (iflag[e]) return static_cast<long>(first + e);
       const std::size_t node = first + e;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
+#include "lamina_point.hpp"
 
 namespace shell {
 namespace {
@@ -87,24 +89,6 @@ void natural_basis(const ElementNodes &el, const double *shp, const double *dnat
     }
 }
 
-bool invert3(const double a[3][3], double inv[3][3], double &det) {
-  det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-        a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-        a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-  if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
-  const double f = 1.0 / det;
-  inv[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * f;
-  inv[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * f;
-  inv[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * f;
-  inv[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * f;
-  inv[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * f;
-  inv[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * f;
-  inv[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * f;
-  inv[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * f;
-  inv[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * f;
-  return true;
-}
-
 // The in-plane change of basis between the natural bases at two points of
 // one element: m[a][b] = g^a(from) . g_b(to), a, b in {r, s}; the director
 // component is kept. Strain components at "from" in the basis of "to":
@@ -155,7 +139,7 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
                std::size_t n, const std::vector<double> &levels,
                const std::vector<double> &level_weights, Visit visit) {
   const ElementBlock &block = model.block();
-  const int nn = block.type->nodes, m = kDofs * nn, ldder = 2, nel = static_cast<int>(n);
+  const int nn = block.type->nodes, m = kDofs * nn;
   const double half_h = 0.5 * model.material.thickness;
   std::vector<double> coor, dir, ax1, ax2;
   host_common::gather_block(model.mesh.coords, block, elements, n, coor);
@@ -227,41 +211,14 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
   std::vector<double> lam(kStrains * static_cast<std::size_t>(m));
   for (std::size_t p = 0; p < data.points.size(); ++p) {
     const PointData &pt = data.points[p];
-    ebitrf(&nel, &ldder, &nn, coor.data(), pt.dnat.data(), iflag.data(), frame.data());
-    for (std::size_t e = 0; e < n; ++e)
-      if (iflag[e])
-        throw BadInput{element_name(model.block(), elements[e]) +
-                       ": its normal is not reliably defined (degenerate or collapsed)"};
-    ebib3r(&nel, &nn, dir.data(), pt.shp.data(), vunit.data(), vlen.data());
+    lamina_frames(block, elements, n, coor, dir, pt, iflag, frame, vunit, vlen);
     const TyingWeights &tw = data.weights[p];
     for (std::size_t l = 0; l < nlev; ++l) {
       const double t = levels[l];
-      // Covariant base vectors g_r, g_s, g_t (director of ebib3r) of every
-      // element, as three "nodes" for ebimcl.
-      for (std::size_t e = 0; e < n; ++e)
-        for (int c = 0; c < 3; ++c) {
-          double gr = 0.0, gs = 0.0;
-          for (int k = 0; k < nn; ++k) {
-            const double q = el[e].x[k][c] + t * half_h * el[e].v[k][c];
-            gr += pt.dnat[2 * k] * q;
-            gs += pt.dnat[2 * k + 1] * q;
-          }
-          base[e + c * n] = gr;
-          base[e + c * n + 3 * n] = gs;
-          base[e + c * n + 6 * n] = half_h * vlen[e] * vunit[e + c * n];
-        }
-      const int three = 3;
-      ebimcl(&nel, &three, base.data(), frame.data(), inplane.data());
+      lamina_bases(n, nn, coor, dir, pt, t, half_h, vunit, vlen, frame, base, inplane);
       for (std::size_t e = 0; e < n; ++e) {
-        double gl[3][3], cinv[3][3], det = 0.0;
-        for (int i = 0; i < 3; ++i) {
-          gl[0][i] = inplane[e + 3 * n * i];
-          gl[1][i] = inplane[e + n + 3 * n * i];
-          double dn = 0.0;
-          for (int c = 0; c < 3; ++c) dn += frame[e + c * n + 6 * n] * base[e + c * n + 3 * n * i];
-          gl[2][i] = dn;
-        }
-        if (!invert3(gl, cinv, det) || det <= 0.0)
+        ReferencePoint rp;
+        if (!lamina_point(e, n, frame, base, inplane, pt.weight, level_weights[l], rp))
           throw BadInput{element_name(model.block(), elements[e]) +
                          ": its director does not cross the mid-surface (singular or inverted)"};
         covariant_rows(el[e], pt.shp.data(), pt.dnat.data(), t, half_h, cov.data());
@@ -290,22 +247,13 @@ void integrate(const Model &model, const TypeData &data, const std::size_t *elem
             if (tw.direct[c])
               for (int j = 0; j < m; ++j) cov[c * m + j] = keep[c * m + j];
         }
-        // To the lamina axes: eps_ab = sum e_ij (g^i . e_a)(g^j . e_b).
-        static const int pair[kStrains][2] = {{0, 0}, {1, 1}, {0, 1}, {0, 2}, {1, 2}};
-        for (int q = 0; q < kStrains; ++q) {
-          const int a = pair[q][0], b = pair[q][1];
-          const double f = q < 2 ? 1.0 : 2.0;
-          const double w_rr = f * cinv[0][a] * cinv[0][b];
-          const double w_ss = f * cinv[1][a] * cinv[1][b];
-          const double w_rs = f * (cinv[0][a] * cinv[1][b] + cinv[1][a] * cinv[0][b]);
-          const double w_rt = f * (cinv[0][a] * cinv[2][b] + cinv[2][a] * cinv[0][b]);
-          const double w_st = f * (cinv[1][a] * cinv[2][b] + cinv[2][a] * cinv[1][b]);
+        // To the lamina axes.
+        for (int q = 0; q < kStrains; ++q)
           for (int j = 0; j < m; ++j)
-            lam[q * m + j] = w_rr * cov[e_rr * m + j] + w_ss * cov[e_ss * m + j] +
-                             w_rs * cov[e_rs * m + j] + w_rt * cov[e_rt * m + j] +
-                             w_st * cov[e_st * m + j];
-        }
-        visit(e, p, lam.data(), det * pt.weight * level_weights[l], &frame[0], n);
+            lam[q * m + j] = rp.w[q][e_rr] * cov[e_rr * m + j] + rp.w[q][e_ss] * cov[e_ss * m + j] +
+                             rp.w[q][e_rs] * cov[e_rs * m + j] + rp.w[q][e_rt] * cov[e_rt * m + j] +
+                             rp.w[q][e_st] * cov[e_st * m + j];
+        visit(e, p, lam.data(), rp.dv, &frame[0], n);
       }
     }
   }
@@ -386,12 +334,8 @@ void lamina_stresses(const Model &model, const TypeData &data, const std::vector
   double d[kStrains * kStrains];
   lamina_law(model.material, d);
   const double per_point = 1.0 / static_cast<double>(data.points.size());
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < total; first += 64) {
-    const std::size_t n = std::min<std::size_t>(64, total - first);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    integrate(model, data, elements.data(), n, {0.0}, {1.0},
+  for_each_run(total, 64, [&](std::size_t first, std::size_t n, const std::size_t *elements) {
+    integrate(model, data, elements, n, {0.0}, {1.0},
               [&](std::size_t e, std::size_t p, const double *b, double, const double *frame,
                   std::size_t nb) {
                 const std::size_t element = first + e;
@@ -414,7 +358,7 @@ void lamina_stresses(const Model &model, const TypeData &data, const std::vector
                     frames[9 * element + static_cast<std::size_t>(c)] =
                         frame[e + static_cast<std::size_t>(c) * nb];
               });
-  }
+  });
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "block_arrays.hpp"
+#include "element_runs.hpp"
 #include "sparse_cholesky.hpp"
 
 namespace shell {
@@ -52,12 +53,9 @@ void add_elements(const Model &model, const TypeData &data, std::size_t block_si
   const int nn = block.type->nodes, m = kDofs * nn;
   const std::size_t mm = static_cast<std::size_t>(m * m);
   std::vector<double> ke;
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < block.size(); first += block_size) {
-    const std::size_t n = std::min(block_size, block.size() - first);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    block_stiffness(model, data, elements.data(), n, ke);
+  for_each_run(block.size(), block_size, [&](std::size_t first, std::size_t n,
+                                             const std::size_t *elements) {
+    block_stiffness(model, data, elements, n, ke);
     for (std::size_t e = 0; e < n; ++e) {
       const int *nodes = &block.nodes[(first + e) * static_cast<std::size_t>(nn)];
       for (int b = 0; b < nn; ++b)
@@ -73,7 +71,7 @@ void add_elements(const Model &model, const TypeData &data, std::size_t block_si
             }
         }
     }
-  }
+  });
 }
 
 std::vector<double> load_vector(const Model &model, const TypeData &data) {
@@ -84,13 +82,10 @@ std::vector<double> load_vector(const Model &model, const TypeData &data) {
   const ElementBlock &block = model.block();
   const int nn = block.type->nodes, ldder = 2;
   std::vector<double> coor, frame;
-  std::vector<std::size_t> elements;
-  for (std::size_t first = 0; first < block.size(); first += kBlockSize) {
-    const std::size_t n = std::min(kBlockSize, block.size() - first);
+  for_each_run(block.size(), kBlockSize, [&](std::size_t first, std::size_t n,
+                                             const std::size_t *elements) {
     const int nel = static_cast<int>(n);
-    elements.resize(n);
-    for (std::size_t e = 0; e < n; ++e) elements[e] = first + e;
-    host_common::gather_block(model.mesh.coords, block, elements.data(), n, coor);
+    host_common::gather_block(model.mesh.coords, block, elements, n, coor);
     frame.resize(9 * n);
     for (const host_common::PointData &p : data.points) {
       ebimno(&nel, &ldder, &nn, coor.data(), p.dnat.data(), frame.data());
@@ -107,7 +102,7 @@ std::vector<double> load_vector(const Model &model, const TypeData &data) {
         }
       }
     }
-  }
+  });
   return f;
 }
 
