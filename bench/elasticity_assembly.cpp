@@ -21,6 +21,7 @@
 #include "solver_blas.hpp"
 #include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
+#include "median.hpp"
 
 namespace {
 
@@ -43,11 +44,6 @@ double solve_seconds(SparseCholesky &solver, const CscUpper &a, const std::vecto
   solver.factor(a);
   x = solver.solve(b);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Each phase's median over the repetitions, as a share of total.

@@ -23,6 +23,7 @@
 #include "gmsh_model.hpp"
 #include "model_problem.hpp"
 #include "stiffness_matrix.hpp"
+#include "median.hpp"
 
 namespace {
 
@@ -33,11 +34,6 @@ double seconds(const Problem &p, const ScatterSlots &slots, BlockMatrix &m) {
   const auto t0 = std::chrono::steady_clock::now();
   add_elements(p, kBlockSize, slots, m);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "bench/mapping_rules.hpp"
 #include "catalogue/element_catalogue.hpp"
 #include "zunvek_elem.h"
+#include "bench/median.hpp"
 
 namespace {
 
@@ -246,13 +247,6 @@ long double precise_determinant(const ElementKind &kind, const std::vector<doubl
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 // Times Gmsh's side and ours once each, back to back, the order swapped

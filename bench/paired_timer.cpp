@@ -49,6 +49,7 @@
 #include "bench/mapping_reference.hpp"
 #include "bench/mapping_rules.hpp"
 #include "zunvek_elem.h"
+#include "bench/median.hpp"
 
 namespace {
 
@@ -85,12 +86,6 @@ long reps_for(const Workload &w, double slice) {
     t = seconds_of(w, reps);
   }
   return std::max(1L, static_cast<long>(reps * (slice / std::max(t, 1e-9))));
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 struct Paired {

@@ -17,6 +17,7 @@
 
 #include "obstacle_course.hpp"
 #include "shell_system.hpp"
+#include "median.hpp"
 
 namespace {
 
@@ -27,11 +28,6 @@ double assembly_seconds(const Model &m, const TypeData &data, std::size_t block,
   const auto t0 = std::chrono::steady_clock::now();
   add_elements(m, data, block, k);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
