@@ -3,8 +3,9 @@ each other and of the nodes, hidden faces labelled off the front faces, the
 natural axes drawn, and the one-cell VTK files readable with the library's
 node numbers on the right points."""
 
-import importlib.util
 import os
+import runpy
+import types
 
 import numpy as np
 import pytest
@@ -24,9 +25,7 @@ def atlas():
     path = os.path.join(SOURCE, "scripts", "draw_atlas.py")
     if not os.path.exists(path):
         pytest.skip("the atlas script is not at hand")
-    spec = importlib.util.spec_from_file_location("draw_atlas", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = types.SimpleNamespace(**runpy.run_path(path, run_name="draw_atlas"))
     module.pin_matplotlib()
     return module
 
