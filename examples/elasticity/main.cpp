@@ -233,11 +233,13 @@ Problem embedded_problem(const Options &options, const ElementType &type, int le
   return make_problem(sector(type, level, cyl), cyl, options.material);
 }
 
-Problem file_problem(const Options &options, Mesh mesh, const Cylinder &cyl) {
+// A mesh file or Gmsh's mesh, made by `read`: under PETSc on the first
+// rank only, and each rank sent its part.
+Problem file_problem(const Options &options, const std::function<Mesh()> &read, const Cylinder &cyl) {
 #if ZUNVEK_HAVE_PETSC
-  if (options.petsc) return distributed_mesh(std::move(mesh), cyl, options.material, 1e-6);
+  if (options.petsc) return distributed_mesh(read, cyl, options.material, 1e-6);
 #endif
-  return make_problem(std::move(mesh), cyl, options.material, 1e-6);
+  return make_problem(read(), cyl, options.material, 1e-6);
 }
 
 // Every level of the embedded meshes, type by type within a level.
@@ -256,15 +258,20 @@ void solve_gmsh_meshes(Run &run, const Options &options) {
   host_common::GmshSession gmsh;
   const std::vector<std::string> names = host_common::input_names(options.files);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
-    Mesh mesh = host_common::read_gmsh_file(options.files[f]);
-    const std::string name = mesh.name = names[f];
+    const auto read = [&] {
+      Mesh mesh = host_common::read_gmsh_file(options.files[f]);
+      mesh.name = names[f];
+      return mesh;
+    };
     // Several solid types in one file are solved as one problem, listed
     // under its first type.
-    run.solve(file_problem(options, std::move(mesh), cyl), 0, name);
+    run.solve(file_problem(options, read, cyl), 0, names[f]);
   }
   if (options.generate)
-    for (GeneratedSector &g : generate_sectors(cyl))
-      run.solve(file_problem(options, std::move(g.mesh), cyl), g.level, g.source);
+    for (int order = 1; order <= 2; ++order)
+      for (int level = 1; level <= 2; ++level)
+        run.solve(file_problem(options, [&] { return generate_sector(cyl, order, level); }, cyl),
+                  level, "gmsh");
 }
 #endif
 
@@ -371,7 +378,7 @@ int main(int argc, char **argv) {
                          : options.solver.empty() ? cholesky_names().front()
                                                   : options.solver;
       ModelStudy study = run_model(options, [&run] { return run.system(); }, run.progress,
-                                         root ? output.file.get() : nullptr);
+                                   {root ? output.file.get() : nullptr, output.piece.get(), output.ranks});
       study.solver = run.study.solver;
       if (root) {
         if (options.json)
