@@ -33,6 +33,7 @@
 #if ZUNVEK_HAVE_PETSC
 #include "mesh_partition.hpp"
 #include "petsc_system.hpp"
+#include "ranks_together.hpp"
 #endif
 
 using namespace elasticity;
@@ -181,6 +182,10 @@ struct Outputs {
   // The extents over every rank (collective under PETSc).
   std::function<std::vector<std::array<double, 2>>(std::vector<std::array<double, 2>>)>
       every_rank_extents = [](std::vector<std::array<double, 2>> e) { return e; };
+  // Each rank's piece written: a piece one rank cannot write ends every
+  // rank alike (collective under PETSc).
+  std::function<void(const std::function<void()> &)> write_every_piece =
+      [](const std::function<void()> &write) { write(); };
 };
 
 // The output is refused before any work if it cannot be written or is one
@@ -278,8 +283,10 @@ void solve_gmsh_meshes(Run &run, const Options &options) {
 // The fields (every rank its piece), the table or JSON report (the first
 // rank only).
 void report(const Run &run, const Options &options, Outputs &output) {
-  if (output.piece && !run.finest.empty())
-    write_piece(*output.piece, run.finest, x_shifts(output.every_rank_extents(x_extents(run.finest))));
+  if (output.piece && !run.finest.empty()) {
+    const std::vector<double> shifts = x_shifts(output.every_rank_extents(x_extents(run.finest)));
+    output.write_every_piece([&] { write_piece(*output.piece, run.finest, shifts); });
+  }
   if (!run.root) return;
   if (output.file && output.piece) write_pieces(*output.file, output.ranks);
   else if (output.file && !run.finest.empty()) write_fields(*output.file, run.finest);
@@ -361,10 +368,13 @@ int main(int argc, char **argv) {
 #endif
     Outputs output = open_output(options, rank, ranks, every_rank);
 #if ZUNVEK_HAVE_PETSC
-    if (petsc) output.every_rank_extents = [&petsc](std::vector<std::array<double, 2>> e) {
-      petsc->extents(e);
-      return e;
-    };
+    if (petsc) {
+      output.every_rank_extents = [&petsc](std::vector<std::array<double, 2>> e) {
+        petsc->extents(e);
+        return e;
+      };
+      output.write_every_piece = [](const std::function<void()> &write) { on_every_rank_alike(write); };
+    }
 #endif
 
 #if ZUNVEK_HAVE_GMSH

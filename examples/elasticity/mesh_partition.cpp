@@ -311,6 +311,57 @@ std::vector<int> element_parts(const Mesh &whole, const std::vector<Element> &el
   return out;
 }
 
+// Each node's rank (-1 for a node of no element): a node inside a part
+// belongs to it; a node on the parts' interfaces, taken in turn, to the
+// one of its parts that owns the fewest nodes so far, so that the ranks'
+// rows are as even as their elements.
+std::vector<int> node_owners(const Mesh &whole, const std::vector<Element> &elements,
+                             const std::vector<int> &part, int parts) {
+  const std::size_t nodes = whole.node_count();
+  // The parts of the elements touching each node, as compressed rows.
+  std::vector<std::size_t> start(nodes + 1, 0);
+  for (const Element &e : elements) {
+    const host_common::ElementBlock &b = whole.blocks[e.block];
+    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+    for (std::size_t k = 0; k < n; ++k) ++start[static_cast<std::size_t>(b.nodes[e.index * n + k]) + 1];
+  }
+  for (std::size_t n = 1; n <= nodes; ++n) start[n] += start[n - 1];
+  std::vector<std::size_t> at(start.begin(), start.end() - 1);
+  std::vector<int> touching(start.back());
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const host_common::ElementBlock &b = whole.blocks[elements[i].block];
+    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+    for (std::size_t k = 0; k < n; ++k)
+      touching[at[static_cast<std::size_t>(b.nodes[elements[i].index * n + k])]++] = part[i];
+  }
+  std::vector<int> owner(nodes, -1);
+  std::vector<std::size_t> owned(static_cast<std::size_t>(parts), 0);
+  std::vector<std::size_t> interface;
+  for (std::size_t n = 0; n < nodes; ++n) {
+    if (start[n] == start[n + 1]) continue;
+    const auto first = touching.begin() + static_cast<long>(start[n]),
+               last = touching.begin() + static_cast<long>(start[n + 1]);
+    if (std::all_of(first, last, [&](int q) { return q == *first; })) {
+      owner[n] = *first;
+      ++owned[static_cast<std::size_t>(*first)];
+    } else {
+      interface.push_back(n);
+    }
+  }
+  for (std::size_t n : interface) {
+    int best = -1;
+    for (std::size_t k = start[n]; k < start[n + 1]; ++k) {
+      const int q = touching[k];
+      if (best < 0 || owned[static_cast<std::size_t>(q)] < owned[static_cast<std::size_t>(best)] ||
+          (owned[static_cast<std::size_t>(q)] == owned[static_cast<std::size_t>(best)] && q < best))
+        best = q;
+    }
+    owner[n] = best;
+    ++owned[static_cast<std::size_t>(best)];
+  }
+  return owner;
+}
+
 // One rank's part as the first rank packs it: the elements' nodes (local
 // numbers, owned nodes first), the number of elements per block; the
 // owned count and every node's PETSc number; coordinates and values.
@@ -446,18 +497,10 @@ ReceivedPart send_parts(Mesh &whole, std::vector<double> &values, std::size_t wi
   for (std::size_t b = 0; b < whole.blocks.size(); ++b)
     for (std::size_t e = 0; e < whole.blocks[b].size(); ++e) elements.push_back({b, e});
   const std::vector<int> part = element_parts(whole, elements, r.size);
-  // A node belongs to the part of its first element; PETSc's numbers run
-  // through the ranks' nodes in turn. Nodes of no element get none.
   const std::size_t nodes = whole.node_count();
-  std::vector<int> owner(nodes, -1);
-  for (std::size_t e = 0; e < elements.size(); ++e) {
-    const host_common::ElementBlock &b = whole.blocks[elements[e].block];
-    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
-    for (std::size_t k = 0; k < n; ++k) {
-      int &o = owner[static_cast<std::size_t>(b.nodes[elements[e].index * n + k])];
-      if (o < 0) o = part[e];
-    }
-  }
+  const std::vector<int> owner = node_owners(whole, elements, part, r.size);
+  // PETSc's numbers run through the ranks' nodes in turn; nodes of no
+  // element get none.
   std::vector<long long> count(static_cast<std::size_t>(r.size) + 1, 0), number(nodes, -1);
   for (int o : owner)
     if (o >= 0) ++count[static_cast<std::size_t>(o) + 1];
@@ -475,7 +518,7 @@ ReceivedPart send_parts(Mesh &whole, std::vector<double> &values, std::size_t wi
   Packed mine = pack(whole, elements, part, owner, number, 0, values, width);
   whole = Mesh{};
   values = {};
-  if (owner_of) *owner_of = std::move(owner);
+  if (owner_of) *owner_of = owner;
   if (number_of) *number_of = std::move(number);
   return unpack(std::move(mine), types, width);
 }
