@@ -104,6 +104,7 @@ std::vector<double> solve_model_level(const ModelProblem &model, LinearSystem &s
   level.assembly_s = system.assembly_seconds;
   level.solve_s = system.setup_seconds + s.seconds;
   level.iterations = s.iterations;
+  level.spread = system.spread(s);
   progress("");
   return s.u;
 }
@@ -252,7 +253,9 @@ void print_model_json(std::ostream &out, const ModelStudy &study) {
           << ", \"resultant_difference\": " << json_number(c.resultant_difference) << "}";
     }
     out << "],\n     \"assembly_s\": " << json_number(l.assembly_s) << ", \"solve_s\": " << json_number(l.solve_s)
-        << ", \"iterations\": " << l.iterations << "}";
+        << ", \"iterations\": " << l.iterations;
+    if (l.spread) out << ", \"ranks\": " << spread_json(*l.spread);
+    out << "}";
   }
   out << "\n  ],\n  \"energy_order\": " << json_number(study.energy_order.value_or(NAN))
       << ",\n  \"energy_extrapolated\": " << json_number(study.energy_extrapolated.value_or(NAN))
