@@ -169,8 +169,10 @@ ModelStudy run_model(const Options &options, const SystemMaker &make_system,
     if (level == 1) study.groups = problem.groups;
     ModelLevel result;
     result.level = level;
+    const Problem &p = problem.problem;
     progress.start_level("model level " + std::to_string(level) + " (" +
-                             std::to_string(problem.problem.elements()) + " elements)",
+                             std::to_string(p.part.distributed() ? p.elements() : p.local_elements()) +
+                             " elements)",
                          0.0);
     std::unique_ptr<LinearSystem> system = make_system();
     const std::vector<double> u = solve_model_level(
@@ -191,15 +193,22 @@ ModelStudy run_model(const Options &options, const SystemMaker &make_system,
   add_model_checks(study);
   if (!finest) return study;
   if (output.piece) {
-    // Every rank its piece; a piece one rank cannot write ends every rank.
-    const auto write = [&] { write_model_vtu(*output.piece, *finest); };
+    // Every rank its piece, then the first rank the .pvtu: a file one rank
+    // cannot write ends every rank.
+    const auto write_piece = [&] { write_model_vtu(*output.piece, *finest); };
+    const auto write_list = [&] {
+      if (output.file) write_pvtu(*output.file, output.ranks, model_point_fields(nullptr), model_cell_fields(nullptr));
+    };
 #if ZUNVEK_HAVE_PETSC
-    if (distributed)
-      on_every_rank_alike(write);
-    else
+    if (distributed) {
+      on_every_rank_alike(write_piece);
+      on_first_rank(write_list, rank);
+    } else
 #endif
-      write();
-    if (output.file) write_pvtu(*output.file, output.ranks, model_point_fields(nullptr), model_cell_fields(nullptr));
+    {
+      write_piece();
+      write_list();
+    }
   } else if (output.file && host_common::ends_with(output.file->target(), ".vtu")) {
     write_model_vtu(*output.file, *finest);
   } else if (output.file) {
