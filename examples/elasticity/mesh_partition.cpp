@@ -22,6 +22,10 @@ struct Ranks {
   }
 };
 
+void check_petsc(PetscErrorCode code, const char *what) {
+  if (code != 0) throw host_common::SolverError(std::string("PETSc failed in ") + what);
+}
+
 // The collective sums and gathers the study's reductions go through.
 Partition collective_partition() {
   Partition p;
@@ -40,9 +44,7 @@ Partition collective_partition() {
     return all;
   };
   p.sum_shared_nodes = [](const Partition &part, std::vector<double> &values, std::size_t width) {
-    auto check = [](PetscErrorCode code, const char *what) {
-      if (code != 0) throw host_common::SolverError(std::string("PETSc failed in ") + what);
-    };
+    const auto check = check_petsc;
     const std::size_t nodes = part.global.size();
     std::vector<PetscInt> ghosts(part.global.begin() + static_cast<long>(part.owned), part.global.end());
     Vec v, local;
@@ -218,10 +220,6 @@ Problem distributed_sector(const ElementType &type, int level, const Cylinder &c
 }
 
 namespace {
-
-void check_petsc(PetscErrorCode code, const char *what) {
-  if (code != 0) throw host_common::SolverError(std::string("PETSc failed in ") + what);
-}
 
 // The element of every solid block in turn, numbered across the blocks.
 struct Element {
