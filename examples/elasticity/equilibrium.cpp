@@ -60,28 +60,40 @@ InternalForces internal_forces(const Problem &problem, const std::vector<double>
 
 Balance balance(const ModelProblem &model, const std::vector<double> &u) {
   const Problem &p = model.problem;
-  const std::vector<double> &f = model.load;
-  const InternalForces internal = internal_forces(p, u);
+  const Partition &part = p.part;
+  // On a part: the ghosts' shares of the internal forces summed into every
+  // node (its owner's load too), the sums over the owned nodes, then over
+  // the ranks.
+  InternalForces internal = internal_forces(p, u);
+  part.sum_shared(internal.forces, 3);
+  part.sum_shared(internal.magnitudes, 3);
+  std::vector<double> f = model.load;
+  part.sum_shared(f, 3);
   const std::vector<double> &r = internal.forces;
-  const std::size_t nodes = p.mesh.node_count();
+  const std::size_t nodes = p.mesh.node_count(), owned = part.distributed() ? part.owned : nodes;
   Balance out;
-  double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  // Lowest and negated highest coordinates.
+  std::vector<double> box{INFINITY, INFINITY, INFINITY, INFINITY, INFINITY, INFINITY};
   for (std::size_t n = 0; n < nodes; ++n)
     if (model.connected[n])
       for (std::size_t c = 0; c < 3; ++c) {
-        lo[c] = std::min(lo[c], p.mesh.coords[3 * n + c]);
-        hi[c] = std::max(hi[c], p.mesh.coords[3 * n + c]);
+        box[c] = std::min(box[c], p.mesh.coords[3 * n + c]);
+        box[3 + c] = std::min(box[3 + c], -p.mesh.coords[3 * n + c]);
       }
+  lowest_over_ranks(part, box);
   double length = 0.0;
   for (std::size_t c = 0; c < 3; ++c) {
-    out.centre[c] = 0.5 * (lo[c] + hi[c]);
-    length += (hi[c] - lo[c]) * (hi[c] - lo[c]);
+    out.centre[c] = 0.5 * (box[c] - box[3 + c]);
+    length += (-box[3 + c] - box[c]) * (-box[3 + c] - box[c]);
   }
   length = std::sqrt(length);
   out.reactions.assign(3 * nodes, 0.0);
-  double largest_size = 0.0, largest_residual = 0.0, scale = 0.0, energy_size = 0.0;
-  std::array<double, 3> sum_force{}, sum_moment{};
-  for (std::size_t n = 0; n < nodes; ++n) {
+  for (std::size_t d = 0; d < 3 * nodes; ++d)
+    if (model.connected[d / 3] && p.fixed[d]) out.reactions[d] = r[d] - f[d];
+  // The largest residual and size, negated for lowest_over_ranks.
+  std::vector<double> largest{0.0, 0.0};
+  double scale = 0.0, energy_size = 0.0;
+  for (std::size_t n = 0; n < owned; ++n) {
     const double *x = &p.mesh.coords[3 * n];
     for (std::size_t c = 0; c < 3; ++c) {
       const std::size_t d = 3 * n + c;
@@ -89,11 +101,10 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
       out.element_energy += u[d] * r[d];
       energy_size += std::fabs(u[d]) * internal.magnitudes[d];
       if (!model.connected[n]) continue;
-      if (p.fixed[d])
-        out.reactions[d] = r[d] - f[d];
-      else
-        largest_residual = std::max(largest_residual, std::fabs(r[d] - f[d]));
-      if (!p.fixed[d]) largest_size = std::max(largest_size, internal.magnitudes[d] + std::fabs(f[d]));
+      if (!p.fixed[d]) {
+        largest[0] = std::min(largest[0], -std::fabs(r[d] - f[d]));
+        largest[1] = std::min(largest[1], -(internal.magnitudes[d] + std::fabs(f[d])));
+      }
       out.applied_force[c] += f[d];
       out.reaction_force[c] += out.reactions[d];
     }
@@ -102,6 +113,24 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
     add_moment(x, out.centre, &out.reactions[3 * n], out.reaction_moment);
     scale += norm3(&f[3 * n]) + norm3(&out.reactions[3 * n]);
   }
+  if (part.distributed()) {
+    std::vector<double> sums{out.work, out.element_energy, energy_size, scale};
+    for (const std::array<double, 3> *v : {&out.applied_force, &out.reaction_force, &out.applied_moment,
+                                           &out.reaction_moment})
+      sums.insert(sums.end(), v->begin(), v->end());
+    part.sum_over_ranks(sums.data(), sums.size());
+    out.work = sums[0];
+    out.element_energy = sums[1];
+    energy_size = sums[2];
+    scale = sums[3];
+    std::size_t at = 4;
+    for (std::array<double, 3> *v : {&out.applied_force, &out.reaction_force, &out.applied_moment,
+                                     &out.reaction_moment})
+      for (double &c : *v) c = sums[at++];
+    lowest_over_ranks(part, largest);
+  }
+  const double largest_residual = -largest[0], largest_size = -largest[1];
+  std::array<double, 3> sum_force{}, sum_moment{};
   for (std::size_t c = 0; c < 3; ++c) {
     sum_force[c] = out.applied_force[c] + out.reaction_force[c];
     sum_moment[c] = out.applied_moment[c] + out.reaction_moment[c];
@@ -111,6 +140,13 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
   out.residual = largest_size > 0.0 ? largest_residual / largest_size : INFINITY;
   out.energy_difference = energy_size > 0.0 ? std::fabs(out.work - out.element_energy) / energy_size : INFINITY;
   return out;
+}
+
+void lowest_over_ranks(const Partition &part, std::vector<double> &values) {
+  if (!part.distributed()) return;
+  const std::vector<double> all = part.all(values);  // every rank's, in turn
+  const std::size_t m = values.size();
+  for (std::size_t k = 0; k < all.size(); ++k) values[k % m] = k < m ? all[k] : std::min(values[k % m], all[k]);
 }
 
 }  // namespace elasticity

@@ -36,6 +36,12 @@ struct InternalForces {
 };
 InternalForces internal_forces(const Problem &problem, const std::vector<double> &u);
 
+// On a part (collective): this rank's reactions, the ghosts' included;
+// everything else over the whole model.
 Balance balance(const ModelProblem &model, const std::vector<double> &u);
+
+// Each value the lowest over the ranks, on every rank (unchanged for one
+// process): negated, the highest.
+void lowest_over_ranks(const Partition &part, std::vector<double> &values);
 
 }  // namespace elasticity

@@ -1,7 +1,6 @@
 #include "field_output.hpp"
 
 #include <algorithm>
-#include <algorithm>
 #include <array>
 #include <limits>
 #include <sstream>
@@ -62,76 +61,49 @@ std::vector<double> x_shifts(const std::vector<FieldSnapshot> &cases) {
   return host_common::x_shifts(meshes);
 }
 
+// The fields of the cases, one after another: displacements at the
+// nodes, stresses in VTK's symmetric tensor order (xx, yy, zz, xy, yz, xz).
+std::vector<VtuField> point_fields(const std::vector<FieldSnapshot> &cases) {
+  std::vector<VtuField> out;
+  for (const auto &[name, u] : {std::pair{kDisplacementOpen, &FieldSnapshot::u_open},
+                                std::pair{kDisplacementClosed, &FieldSnapshot::u_closed}}) {
+    VtuField field{name, 3, {}};
+    for (const FieldSnapshot &f : cases) field.values.insert(field.values.end(), (f.*u).begin(), (f.*u).end());
+    out.push_back(std::move(field));
+  }
+  return out;
+}
+
+std::vector<VtuField> cell_fields(const std::vector<FieldSnapshot> &cases) {
+  std::vector<VtuField> out;
+  for (const auto &[name, s] : {std::pair{kStressOpen, &FieldSnapshot::stress_open},
+                                std::pair{kStressClosed, &FieldSnapshot::stress_closed}}) {
+    VtuField field{name, 6, {}};
+    for (const FieldSnapshot &f : cases)
+      for (const auto &t : f.*s) field.values.insert(field.values.end(), {t[0], t[1], t[2], t[5], t[3], t[4]});
+    out.push_back(std::move(field));
+  }
+  return out;
+}
+
 void write_vtu(host_common::OutputFile &file, const std::vector<FieldSnapshot> &cases,
                const std::vector<double> &shifts) {
-  {
-    std::ostringstream out;
-    std::size_t points = 0, cells = 0;
-    for (const FieldSnapshot &f : cases) {
-      points += f.mesh.node_count();
-      for (const ElementBlock &b : f.mesh.blocks) cells += b.size();
+  std::vector<const Mesh *> meshes;
+  for (const FieldSnapshot &f : cases) meshes.push_back(&f.mesh);
+  write_vtu(file, meshes, shifts, point_fields(cases), cell_fields(cases));
+}
+
+void write_data_arrays(std::ostringstream &out, const std::vector<VtuField> &fields) {
+  for (const VtuField &f : fields) {
+    out << "<DataArray type=\"Float64\" Name=\"" << f.name << "\" NumberOfComponents=\"" << f.components
+        << "\" format=\"ascii\">\n";
+    const std::size_t c = static_cast<std::size_t>(f.components);
+    for (std::size_t i = 0; i < f.values.size(); i += c) {
+      for (std::size_t k = 0; k < c; ++k) out << (k ? " " : "") << f.values[i + k];
+      out << "\n";
     }
-    out.precision(17);
-    out << "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\">\n"
-           "<UnstructuredGrid>\n<Piece NumberOfPoints=\"" << points
-        << "\" NumberOfCells=\"" << cells << "\">\n<Points>\n"
-           "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-    for (std::size_t c = 0; c < cases.size(); ++c) {
-      const std::vector<double> &x = cases[c].mesh.coords;
-      for (std::size_t i = 0; i < x.size(); i += 3)
-        out << x[i] + shifts[c] << "\n" << x[i + 1] << "\n" << x[i + 2] << "\n";
-    }
-    out << "</DataArray>\n</Points>\n<Cells>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n";
-    std::size_t first_point = 0;
-    for (const FieldSnapshot &f : cases) {
-      for (const ElementBlock &b : f.mesh.blocks) {
-        const VtkCell *cell = vtk_cell(b.type->name);
-        const std::size_t n = static_cast<std::size_t>(b.type->nodes);
-        std::vector<std::size_t> row(n);
-        for (std::size_t e = 0; e < b.size(); ++e) {
-          for (std::size_t j = 0; j < n; ++j)
-            row[static_cast<std::size_t>(cell->position[j])] =
-                first_point + static_cast<std::size_t>(b.nodes[e * n + j]);
-          for (std::size_t v : row) out << v << " ";
-          out << "\n";
-        }
-      }
-      first_point += f.mesh.node_count();
-    }
-    out << "</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n";
-    std::size_t offset = 0;
-    for (const FieldSnapshot &f : cases)
-      for (const ElementBlock &b : f.mesh.blocks)
-        for (std::size_t e = 0; e < b.size(); ++e)
-          out << (offset += static_cast<std::size_t>(b.type->nodes)) << "\n";
-    out << "</DataArray>\n<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n";
-    for (const FieldSnapshot &f : cases)
-      for (const ElementBlock &b : f.mesh.blocks)
-        for (std::size_t e = 0; e < b.size(); ++e) out << vtk_cell(b.type->name)->type << "\n";
-    out << "</DataArray>\n</Cells>\n<PointData Vectors=\"" << kDisplacementOpen << "\">\n";
-    for (const auto &[name, u] : {std::pair{kDisplacementOpen, &FieldSnapshot::u_open},
-                                  std::pair{kDisplacementClosed, &FieldSnapshot::u_closed}}) {
-      out << "<DataArray type=\"Float64\" Name=\"" << name
-          << "\" NumberOfComponents=\"3\" format=\"ascii\">\n";
-      for (const FieldSnapshot &f : cases)
-        for (double v : f.*u) out << v << "\n";
-      out << "</DataArray>\n";
-    }
-    out << "</PointData>\n<CellData>\n";
-    for (const auto &[name, s] : {std::pair{kStressOpen, &FieldSnapshot::stress_open},
-                                  std::pair{kStressClosed, &FieldSnapshot::stress_closed}}) {
-      // VTK's symmetric tensor order: xx, yy, zz, xy, yz, xz.
-      out << "<DataArray type=\"Float64\" Name=\"" << name
-          << "\" NumberOfComponents=\"6\" format=\"ascii\">\n";
-      for (const FieldSnapshot &f : cases)
-        for (const auto &t : f.*s)
-          out << t[0] << " " << t[1] << " " << t[2] << " " << t[5] << " " << t[3] << " " << t[4] << "\n";
-      out << "</DataArray>\n";
-    }
-    out << "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
-    file.write(out.str());
+    out << "</DataArray>\n";
   }
-  file.commit();
 }
 
 #if ZUNVEK_HAVE_GMSH
@@ -162,6 +134,92 @@ void write_gmsh(host_common::OutputFile &out, const std::vector<FieldSnapshot> &
 #endif
 
 }  // namespace
+
+void write_vtu(host_common::OutputFile &file, const std::vector<const Mesh *> &meshes,
+               const std::vector<double> &shifts, const std::vector<VtuField> &points,
+               const std::vector<VtuField> &cells) {
+  {
+    std::ostringstream out;
+    std::size_t point_count = 0, cell_count = 0;
+    for (const Mesh *m : meshes) {
+      point_count += m->node_count();
+      for (const ElementBlock &b : m->blocks) cell_count += b.size();
+    }
+    out.precision(17);
+    out << "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\">\n"
+           "<UnstructuredGrid>\n<Piece NumberOfPoints=\"" << point_count
+        << "\" NumberOfCells=\"" << cell_count << "\">\n<Points>\n"
+           "<DataArray type=\"Float64\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+    for (std::size_t c = 0; c < meshes.size(); ++c) {
+      const std::vector<double> &x = meshes[c]->coords;
+      for (std::size_t i = 0; i < x.size(); i += 3)
+        out << x[i] + shifts[c] << "\n" << x[i + 1] << "\n" << x[i + 2] << "\n";
+    }
+    out << "</DataArray>\n</Points>\n<Cells>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n";
+    std::size_t first_point = 0;
+    for (const Mesh *m : meshes) {
+      for (const ElementBlock &b : m->blocks) {
+        const VtkCell *cell = vtk_cell(b.type->name);
+        const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+        std::vector<std::size_t> row(n);
+        for (std::size_t e = 0; e < b.size(); ++e) {
+          for (std::size_t j = 0; j < n; ++j)
+            row[static_cast<std::size_t>(cell->position[j])] =
+                first_point + static_cast<std::size_t>(b.nodes[e * n + j]);
+          for (std::size_t v : row) out << v << " ";
+          out << "\n";
+        }
+      }
+      first_point += m->node_count();
+    }
+    out << "</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n";
+    std::size_t offset = 0;
+    for (const Mesh *m : meshes)
+      for (const ElementBlock &b : m->blocks)
+        for (std::size_t e = 0; e < b.size(); ++e)
+          out << (offset += static_cast<std::size_t>(b.type->nodes)) << "\n";
+    out << "</DataArray>\n<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">\n";
+    for (const Mesh *m : meshes)
+      for (const ElementBlock &b : m->blocks)
+        for (std::size_t e = 0; e < b.size(); ++e) out << vtk_cell(b.type->name)->type << "\n";
+    out << "</DataArray>\n</Cells>\n<PointData";
+    if (!points.empty()) out << " Vectors=\"" << points.front().name << "\"";
+    out << ">\n";
+    write_data_arrays(out, points);
+    out << "</PointData>\n<CellData>\n";
+    write_data_arrays(out, cells);
+    out << "</CellData>\n</Piece>\n</UnstructuredGrid>\n</VTKFile>\n";
+    file.write(out.str());
+  }
+  file.commit();
+}
+
+void write_pvtu(host_common::OutputFile &out, int ranks, const std::vector<VtuField> &points,
+                const std::vector<VtuField> &cells) {
+  std::ostringstream s;
+  s << "<?xml version=\"1.0\"?>\n<VTKFile type=\"PUnstructuredGrid\" version=\"0.1\">\n"
+       "<PUnstructuredGrid GhostLevel=\"0\">\n<PPoints>\n"
+       "<PDataArray type=\"Float64\" NumberOfComponents=\"3\"/>\n</PPoints>\n"
+       "<PCells>\n<PDataArray type=\"Int64\" Name=\"connectivity\"/>\n"
+       "<PDataArray type=\"Int64\" Name=\"offsets\"/>\n<PDataArray type=\"UInt8\" Name=\"types\"/>\n"
+       "</PCells>\n<PPointData";
+  if (!points.empty()) s << " Vectors=\"" << points.front().name << "\"";
+  s << ">\n";
+  for (const VtuField &f : points)
+    s << "<PDataArray type=\"Float64\" Name=\"" << f.name << "\" NumberOfComponents=\"" << f.components << "\"/>\n";
+  s << "</PPointData>\n<PCellData>\n";
+  for (const VtuField &f : cells)
+    s << "<PDataArray type=\"Float64\" Name=\"" << f.name << "\" NumberOfComponents=\"" << f.components << "\"/>\n";
+  s << "</PCellData>\n";
+  // The pieces beside the file, named relative to it.
+  const std::string &target = out.target();
+  const std::size_t slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int r = 0; r < ranks; ++r) s << "<Piece Source=\"" << piece_name(base, r) << "\"/>\n";
+  s << "</PUnstructuredGrid>\n</VTKFile>\n";
+  out.write(s.str());
+  out.commit();
+}
 
 std::vector<std::array<double, 2>> x_extents(const std::vector<FieldSnapshot> &cases) {
   std::vector<std::array<double, 2>> out;
@@ -223,27 +281,7 @@ void write_piece(host_common::OutputFile &out, const std::vector<FieldSnapshot> 
 }
 
 void write_pieces(host_common::OutputFile &out, int ranks) {
-  std::ostringstream s;
-  s << "<?xml version=\"1.0\"?>\n<VTKFile type=\"PUnstructuredGrid\" version=\"0.1\">\n"
-       "<PUnstructuredGrid GhostLevel=\"0\">\n<PPoints>\n"
-       "<PDataArray type=\"Float64\" NumberOfComponents=\"3\"/>\n</PPoints>\n"
-       "<PCells>\n<PDataArray type=\"Int64\" Name=\"connectivity\"/>\n"
-       "<PDataArray type=\"Int64\" Name=\"offsets\"/>\n<PDataArray type=\"UInt8\" Name=\"types\"/>\n"
-       "</PCells>\n<PPointData Vectors=\"displacement_open\">\n"
-       "<PDataArray type=\"Float64\" Name=\"displacement_open\" NumberOfComponents=\"3\"/>\n"
-       "<PDataArray type=\"Float64\" Name=\"displacement_closed\" NumberOfComponents=\"3\"/>\n"
-       "</PPointData>\n<PCellData>\n"
-       "<PDataArray type=\"Float64\" Name=\"stress_open\" NumberOfComponents=\"6\"/>\n"
-       "<PDataArray type=\"Float64\" Name=\"stress_closed\" NumberOfComponents=\"6\"/>\n"
-       "</PCellData>\n";
-  // The pieces beside the file, named relative to it.
-  const std::string &target = out.target();
-  const std::size_t slash = target.find_last_of('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int r = 0; r < ranks; ++r) s << "<Piece Source=\"" << piece_name(base, r) << "\"/>\n";
-  s << "</PUnstructuredGrid>\n</VTKFile>\n";
-  out.write(s.str());
-  out.commit();
+  write_pvtu(out, ranks, point_fields({}), cell_fields({}));
 }
 
 void write_fields(host_common::OutputFile &out, const std::vector<FieldSnapshot> &cases) {

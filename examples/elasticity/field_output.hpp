@@ -49,4 +49,23 @@ void write_piece(host_common::OutputFile &out, const std::vector<FieldSnapshot> 
                  const std::vector<double> &shifts);
 void write_pieces(host_common::OutputFile &out, int ranks);
 
+// A field of ParaView's files: `components` values per point (or cell) of
+// every mesh written, one mesh after another.
+struct VtuField {
+  std::string name;
+  int components = 1;
+  std::vector<double> values;
+};
+
+// Writes and commits a .vtu (a whole, or a rank's piece): the meshes side
+// by side (each shifted along x by its shift), with their fields at the
+// points and in the cells. Throws host_common::OutputError.
+void write_vtu(host_common::OutputFile &out, const std::vector<const Mesh *> &meshes,
+               const std::vector<double> &shifts, const std::vector<VtuField> &points,
+               const std::vector<VtuField> &cells);
+// The .pvtu of `ranks` pieces (piece_name) holding these fields (their
+// names and components; the values are not read).
+void write_pvtu(host_common::OutputFile &out, int ranks, const std::vector<VtuField> &points,
+                const std::vector<VtuField> &cells);
+
 }  // namespace elasticity

@@ -2,21 +2,13 @@
 // second order (mid-edge nodes on the curved walls) at two mesh sizes.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "lame.hpp"
 #include "mesh.hpp"
 
 namespace elasticity {
 
-struct GeneratedSector {
-  host_common::Mesh mesh;
-  int level = 0;       // 1 coarse, 2 with half the mesh size
-  std::string source;  // "gmsh"
-};
-
-// Needs a host_common::GmshSession.
-std::vector<GeneratedSector> generate_sectors(const Cylinder &cylinder);
+// Needs a host_common::GmshSession. Order 1 or 2; level 1 (mesh size
+// 0.4) or 2 (half that).
+host_common::Mesh generate_sector(const Cylinder &cylinder, int order, int level);
 
 }  // namespace elasticity

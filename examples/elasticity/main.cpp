@@ -33,6 +33,7 @@
 #if ZUNVEK_HAVE_PETSC
 #include "mesh_partition.hpp"
 #include "petsc_system.hpp"
+#include "ranks_together.hpp"
 #endif
 
 using namespace elasticity;
@@ -181,6 +182,10 @@ struct Outputs {
   // The extents over every rank (collective under PETSc).
   std::function<std::vector<std::array<double, 2>>(std::vector<std::array<double, 2>>)>
       every_rank_extents = [](std::vector<std::array<double, 2>> e) { return e; };
+  // Each rank's piece written: a piece one rank cannot write ends every
+  // rank alike (collective under PETSc).
+  std::function<void(const std::function<void()> &)> write_every_piece =
+      [](const std::function<void()> &write) { write(); };
 };
 
 // The output is refused before any work if it cannot be written or is one
@@ -233,13 +238,6 @@ Problem embedded_problem(const Options &options, const ElementType &type, int le
   return make_problem(sector(type, level, cyl), cyl, options.material);
 }
 
-Problem file_problem(const Options &options, Mesh mesh, const Cylinder &cyl) {
-#if ZUNVEK_HAVE_PETSC
-  if (options.petsc) return distributed_mesh(std::move(mesh), cyl, options.material, 1e-6);
-#endif
-  return make_problem(std::move(mesh), cyl, options.material, 1e-6);
-}
-
 // Every level of the embedded meshes, type by type within a level.
 void solve_embedded(Run &run, const Options &options) {
   const Cylinder &cyl = run.study.cylinder;
@@ -250,29 +248,45 @@ void solve_embedded(Run &run, const Options &options) {
 }
 
 #if ZUNVEK_HAVE_GMSH
+// A mesh file or Gmsh's mesh, made by `read`: under PETSc on the first
+// rank only, and each rank sent its part.
+Problem file_problem(const Options &options, const std::function<Mesh()> &read, const Cylinder &cyl) {
+#if ZUNVEK_HAVE_PETSC
+  if (options.petsc) return distributed_mesh(read, cyl, options.material, 1e-6);
+#endif
+  return make_problem(read(), cyl, options.material, 1e-6);
+}
+
 // The mesh files, then Gmsh's own sectors.
 void solve_gmsh_meshes(Run &run, const Options &options) {
   const Cylinder &cyl = run.study.cylinder;
   host_common::GmshSession gmsh;
   const std::vector<std::string> names = host_common::input_names(options.files);
   for (std::size_t f = 0; f < options.files.size(); ++f) {
-    Mesh mesh = host_common::read_gmsh_file(options.files[f]);
-    const std::string name = mesh.name = names[f];
+    const auto read = [&] {
+      Mesh mesh = host_common::read_gmsh_file(options.files[f]);
+      mesh.name = names[f];
+      return mesh;
+    };
     // Several solid types in one file are solved as one problem, listed
     // under its first type.
-    run.solve(file_problem(options, std::move(mesh), cyl), 0, name);
+    run.solve(file_problem(options, read, cyl), 0, names[f]);
   }
   if (options.generate)
-    for (GeneratedSector &g : generate_sectors(cyl))
-      run.solve(file_problem(options, std::move(g.mesh), cyl), g.level, g.source);
+    for (int order = 1; order <= 2; ++order)
+      for (int level = 1; level <= 2; ++level)
+        run.solve(file_problem(options, [&] { return generate_sector(cyl, order, level); }, cyl),
+                  level, "gmsh");
 }
 #endif
 
 // The fields (every rank its piece), the table or JSON report (the first
 // rank only).
 void report(const Run &run, const Options &options, Outputs &output) {
-  if (output.piece && !run.finest.empty())
-    write_piece(*output.piece, run.finest, x_shifts(output.every_rank_extents(x_extents(run.finest))));
+  if (output.piece && !run.finest.empty()) {
+    const std::vector<double> shifts = x_shifts(output.every_rank_extents(x_extents(run.finest)));
+    output.write_every_piece([&] { write_piece(*output.piece, run.finest, shifts); });
+  }
   if (!run.root) return;
   if (output.file && output.piece) write_pieces(*output.file, output.ranks);
   else if (output.file && !run.finest.empty()) write_fields(*output.file, run.finest);
@@ -354,10 +368,13 @@ int main(int argc, char **argv) {
 #endif
     Outputs output = open_output(options, rank, ranks, every_rank);
 #if ZUNVEK_HAVE_PETSC
-    if (petsc) output.every_rank_extents = [&petsc](std::vector<std::array<double, 2>> e) {
-      petsc->extents(e);
-      return e;
-    };
+    if (petsc) {
+      output.every_rank_extents = [&petsc](std::vector<std::array<double, 2>> e) {
+        petsc->extents(e);
+        return e;
+      };
+      output.write_every_piece = [](const std::function<void()> &write) { on_every_rank_alike(write); };
+    }
 #endif
 
 #if ZUNVEK_HAVE_GMSH
@@ -371,7 +388,7 @@ int main(int argc, char **argv) {
                          : options.solver.empty() ? cholesky_names().front()
                                                   : options.solver;
       ModelStudy study = run_model(options, [&run] { return run.system(); }, run.progress,
-                                         root ? output.file.get() : nullptr);
+                                   {root ? output.file.get() : nullptr, output.piece.get(), output.ranks});
       study.solver = run.study.solver;
       if (root) {
         if (options.json)

@@ -3,6 +3,9 @@
 // numbers of them.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "sector_problem.hpp"
 
 namespace elasticity {
@@ -14,13 +17,35 @@ namespace elasticity {
 Problem distributed_sector(const ElementType &type, int level, const Cylinder &cylinder,
                            const Material &material);
 
-// A mesh every rank has read whole: its elements partitioned by PT-Scotch
-// (PETSc's MatPartitioning on the graph of elements sharing a face), each
-// node to the rank of its first element; the whole mesh is dropped once
-// the part is cut out. Without PT-Scotch: nodes in equal ranges of their
-// number, each element to the rank owning its first node. Throws
-// host_common::InputError as make_problem does, on every rank alike.
-Problem distributed_mesh(Mesh whole, const Cylinder &cylinder, const Material &material,
-                         double tolerance);
+// What a rank receives of a mesh the first rank cut: every solid block of
+// the whole (in its order, the rank's elements in it), the nodes they
+// touch with the rank's own first, PETSc's number of each, and the values
+// sent along with each node.
+struct ReceivedPart {
+  Mesh mesh;
+  std::size_t owned = 0;
+  std::vector<long long> global;
+  std::vector<double> values;  // width per node
+};
+
+// Collective. On the first rank `whole` is the mesh and `values` `width`
+// per node of it (both empty elsewhere): its solid elements are cut into
+// a part per rank by PT-Scotch (PETSc's MatPartitioning on the graph of
+// elements sharing a face; without PT-Scotch, equal ranges of elements),
+// each node goes to the part of its first element, and each rank is sent
+// its part alone; the first rank then drops the whole. There `owner` and
+// `number` receive each node's rank and PETSc number (-1: no element).
+ReceivedPart send_parts(Mesh &whole, std::vector<double> &values, std::size_t width,
+                        std::vector<int> *owner = nullptr, std::vector<long long> *number = nullptr);
+
+// The partition of a received part, with the whole mesh's element and
+// node counts summed over the ranks (collective).
+Partition received_partition(const ReceivedPart &received);
+
+// A mesh file (or Gmsh's mesh): `read` on the first rank only, its nodes
+// checked there (host_common::InputError on every rank alike, as from
+// make_problem), then cut and sent by send_parts.
+Problem distributed_mesh(const std::function<Mesh()> &read, const Cylinder &cylinder,
+                         const Material &material, double tolerance);
 
 }  // namespace elasticity

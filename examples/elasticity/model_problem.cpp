@@ -265,30 +265,35 @@ double model_size(const Mesh &mesh, const std::vector<char> &connected) {
   return std::sqrt(d);
 }
 
-double resultant_difference(const Mesh &mesh, const Coupling &coupling,
-                            const std::vector<double> &forces, const std::array<double, 3> &force,
-                            const std::array<double, 3> &moment, double length) {
-  double f[3] = {0, 0, 0}, m[3] = {0, 0, 0};
+}  // namespace
+
+std::array<double, 6> coupling_resultant(const Mesh &mesh, const Coupling &coupling,
+                                         const std::vector<double> &forces) {
+  std::array<double, 6> s{};
   for (int node : coupling.nodes) {
+    if (node < 0) continue;  // another rank's
     const std::size_t n = static_cast<std::size_t>(node);
     const double *x = &mesh.coords[3 * n];
     const double *v = &forces[3 * n];
     const double r[3] = {x[0] - coupling.reference[0], x[1] - coupling.reference[1],
                          x[2] - coupling.reference[2]};
-    for (std::size_t c = 0; c < 3; ++c) f[c] += v[c];
-    m[0] += r[1] * v[2] - r[2] * v[1];
-    m[1] += r[2] * v[0] - r[0] * v[2];
-    m[2] += r[0] * v[1] - r[1] * v[0];
+    for (std::size_t c = 0; c < 3; ++c) s[c] += v[c];
+    s[3] += r[1] * v[2] - r[2] * v[1];
+    s[4] += r[2] * v[0] - r[0] * v[2];
+    s[5] += r[0] * v[1] - r[1] * v[0];
   }
+  return s;
+}
+
+double resultant_difference(const std::array<double, 6> &resultant, const std::array<double, 3> &force,
+                            const std::array<double, 3> &moment, double length) {
   double diff = 0.0, scale = 0.0;
   for (std::size_t c = 0; c < 3; ++c) {
-    diff = std::max({diff, std::fabs(f[c] - force[c]), std::fabs(m[c] - moment[c]) / length});
+    diff = std::max({diff, std::fabs(resultant[c] - force[c]), std::fabs(resultant[3 + c] - moment[c]) / length});
     scale = std::max({scale, std::fabs(force[c]), std::fabs(moment[c]) / length});
   }
   return scale > 0.0 ? diff / scale : diff;
 }
-
-}  // namespace
 
 std::vector<int> renumber_for_locality(Mesh &mesh) {
   // A mesh file's numbering (Gmsh's refinement appends its new nodes) would
@@ -454,7 +459,8 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
         throw host_common::SolverError(group_label(groups[g]) + ": the averaging constraint to '" +
                                        cl.point + "' could not be built");
       const std::vector<double> f = distribute(cl.coupling, nodes, cl.force, cl.moment);
-      cl.resultant_difference = resultant_difference(p.mesh, cl.coupling, f, cl.force, cl.moment, length);
+      cl.resultant_difference =
+          resultant_difference(coupling_resultant(p.mesh, cl.coupling, f), cl.force, cl.moment, length);
       for (std::size_t d = 0; d < f.size(); ++d) out.load[d] += f[d];
       out.couplings.push_back(std::move(cl));
     }

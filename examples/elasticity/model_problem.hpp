@@ -50,6 +50,15 @@ ModelProblem make_model_problem(host_common::Mesh mesh,
                                 const ProblemFile *file, const Material &fallback,
                                 const std::string &model);
 
+// The force and moment about the coupling's reference point (3 + 3) of
+// nodal forces on its nodes (this rank's, on a part); how far they are
+// from `force` and `moment`, relative to their size (moments over
+// `length`, the model's size).
+std::array<double, 6> coupling_resultant(const Mesh &mesh, const Coupling &coupling,
+                                         const std::vector<double> &forces);
+double resultant_difference(const std::array<double, 6> &resultant, const std::array<double, 3> &force,
+                            const std::array<double, 3> &moment, double length);
+
 // Puts each block's elements in space-filling-curve order, numbers the
 // nodes as they first appear and drops those of no element; returns the
 // new number of each old node (-1: dropped).

@@ -18,11 +18,20 @@ namespace elasticity {
 
 using SystemMaker = std::function<std::unique_ptr<LinearSystem>()>;
 
+// Where the finest level's fields go: `file` on the first rank (a .msh,
+// .pos or .vtu of the whole, or the .pvtu of the pieces), and with a .pvtu
+// each rank's `piece`.
+struct ModelOutput {
+  host_common::OutputFile *file = nullptr, *piece = nullptr;
+  int ranks = 1;
+};
+
 // Throws InputError for a bad model, problem file or group; SolverError
 // "not supported: ..." when the supports leave a rigid-body motion free.
-// Writes the finest level's fields to `output` where given (root only).
+// Under --petsc the first rank builds each level's problem and every rank
+// solves its part: failures end every rank alike.
 ModelStudy run_model(const Options &options, const SystemMaker &make_system,
-                     host_common::Progress &progress, host_common::OutputFile *output);
+                     host_common::Progress &progress, const ModelOutput &output);
 
 // Throws InputError for an extension the model's output cannot have.
 void check_model_output_extension(const std::string &path);

@@ -39,17 +39,25 @@ std::vector<double> solve_model_level(const ModelProblem &model, LinearSystem &s
                                       ModelLevel &level,
                                       const std::function<void(const std::string &)> &progress) {
   const Problem &p = model.problem;
-  level.nodes = p.mesh.node_count();
-  level.dofs = static_cast<std::size_t>(p.equations);
-  for (const ElementBlock &b : p.mesh.blocks) {
-    level.elements += b.size();
+  const Partition &part = p.part;
+  // Sizes of the whole model (on a part, summed over the ranks: every rank
+  // has every block, empty or not).
+  level.nodes = part.distributed() ? part.nodes : p.mesh.node_count();
+  level.dofs = part.distributed() ? p.free_dofs : static_cast<std::size_t>(p.equations);
+  std::vector<double> sizes;
+  for (const ElementBlock &b : p.mesh.blocks) sizes.push_back(static_cast<double>(b.size()));
+  if (part.distributed()) part.sum_over_ranks(sizes.data(), sizes.size());
+  for (std::size_t k = 0; k < p.mesh.blocks.size(); ++k) {
+    const ElementBlock &b = p.mesh.blocks[k];
+    const std::size_t count = static_cast<std::size_t>(sizes[k]);
+    level.elements += count;
     level.order = std::max(level.order, b.type->order);
     auto at = std::find_if(level.types.begin(), level.types.end(),
                            [&](const auto &t) { return t.first == b.type->name; });
     if (at == level.types.end())
-      level.types.emplace_back(b.type->name, b.size());
+      level.types.emplace_back(b.type->name, count);
     else
-      at->second += b.size();
+      at->second += count;
   }
   progress("assembly");
   system.assemble(p);
@@ -76,20 +84,27 @@ std::vector<double> solve_model_level(const ModelProblem &model, LinearSystem &s
   level.moment_imbalance = bal.moment_imbalance;
   level.residual = bal.residual;
   level.energy_difference = bal.energy_difference;
-  for (std::size_t n = 0; n < level.nodes; ++n)
+  for (std::size_t n = 0; n < p.mesh.node_count(); ++n)
     level.largest_displacement =
         std::max(level.largest_displacement,
                  std::sqrt(s.u[3 * n] * s.u[3 * n] + s.u[3 * n + 1] * s.u[3 * n + 1] +
                            s.u[3 * n + 2] * s.u[3 * n + 2]));
   for (double v : von_mises(p, s.u)) level.largest_von_mises = std::max(level.largest_von_mises, v);
+  std::vector<double> largest{-level.largest_displacement, -level.largest_von_mises};
+  lowest_over_ranks(part, largest);
+  level.largest_displacement = -largest[0];
+  level.largest_von_mises = -largest[1];
   for (const CouplingLoad &c : model.couplings) {
     CouplingResult r{c.surface, c.point, {}, c.resultant_difference};
     for (int k = 0; k < 6; ++k) r.motion[static_cast<std::size_t>(k)] = reference_motion(c.coupling, s.u, k);
+    // On a part, each rank's share of the motions.
+    if (part.distributed()) part.sum_over_ranks(r.motion.data(), 6);
     level.couplings.push_back(r);
   }
   level.assembly_s = system.assembly_seconds;
   level.solve_s = system.setup_seconds + s.seconds;
   level.iterations = s.iterations;
+  level.spread = system.spread(s);
   progress("");
   return s.u;
 }
@@ -238,7 +253,9 @@ void print_model_json(std::ostream &out, const ModelStudy &study) {
           << ", \"resultant_difference\": " << json_number(c.resultant_difference) << "}";
     }
     out << "],\n     \"assembly_s\": " << json_number(l.assembly_s) << ", \"solve_s\": " << json_number(l.solve_s)
-        << ", \"iterations\": " << l.iterations << "}";
+        << ", \"iterations\": " << l.iterations;
+    if (l.spread) out << ", \"ranks\": " << spread_json(*l.spread);
+    out << "}";
   }
   out << "\n  ],\n  \"energy_order\": " << json_number(study.energy_order.value_or(NAN))
       << ",\n  \"energy_extrapolated\": " << json_number(study.energy_extrapolated.value_or(NAN))

@@ -37,6 +37,7 @@ struct ModelLevel {
   std::vector<CouplingResult> couplings;
   double assembly_s = 0.0, solve_s = 0.0;
   int iterations = 0;
+  std::optional<Spread> spread;  // under PETSc
 };
 
 struct ModelStudy {

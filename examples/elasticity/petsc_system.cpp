@@ -41,9 +41,9 @@ PetscErrorCode keep_message(MPI_Comm, int, const char *function, const char *, P
   return code;
 }
 
-// What the two PETSc solves share: the matrix and its solver, setting the
-// supports and the rigid-body modes, the element matrices, the solver's
-// setup and the solve with its check of the true residual.
+// The PETSc solve's matrix and solver: setting the supports and the
+// rigid-body modes, the element matrices, the solver's setup and the
+// solve with its check of the true residual.
 class PetscSolve : public LinearSystem {
  public:
   explicit PetscSolve(const PetscSession &session) : session_(session) {}
@@ -98,11 +98,10 @@ class PetscSolve : public LinearSystem {
   }
 
   // Adds the chosen elements of every block (`mine`: the indices of a
-  // block's elements to assemble); `local`: their nodes by the matrix's
-  // local-to-global mapping, otherwise global.
+  // block's elements to assemble), their nodes by the matrix's
+  // local-to-global mapping.
   void add_elements(const Problem &problem,
-                    const std::function<std::vector<std::size_t>(const ElementBlock &)> &mine_of,
-                    bool local) {
+                    const std::function<std::vector<std::size_t>(const ElementBlock &)> &mine_of) {
     std::vector<double> coor, dense;
     std::vector<PetscInt> index;
     BlockStiffness ke;
@@ -132,16 +131,10 @@ class PetscSolve : public LinearSystem {
                   dense[c * m + r] = v;
                 }
           for (std::size_t k = 0; k < nnode; ++k) index[k] = nodes[k];
-          if (local)
-            check(MatSetValuesBlockedLocal(a_, static_cast<PetscInt>(nnode), index.data(),
-                                           static_cast<PetscInt>(nnode), index.data(), dense.data(),
-                                           ADD_VALUES),
-                  "MatSetValuesBlockedLocal");
-          else
-            check(MatSetValuesBlocked(a_, static_cast<PetscInt>(nnode), index.data(),
-                                      static_cast<PetscInt>(nnode), index.data(), dense.data(),
-                                      ADD_VALUES),
-                  "MatSetValuesBlocked");
+          check(MatSetValuesBlockedLocal(a_, static_cast<PetscInt>(nnode), index.data(),
+                                         static_cast<PetscInt>(nnode), index.data(), dense.data(),
+                                         ADD_VALUES),
+                "MatSetValuesBlockedLocal");
         }
       }
       inverted += kernel.inverted();
@@ -203,137 +196,6 @@ class PetscSolve : public LinearSystem {
   const PetscSession &session_;
   Mat a_ = nullptr;
   KSP ksp_ = nullptr;
-};
-
-// A mesh every rank holds whole (a model of its own problem): each rank
-// owns a contiguous range of nodes and assembles the elements whose first
-// node it owns; every rank gets the whole solution.
-class WholeMeshSystem final : public PetscSolve {
- public:
-  explicit WholeMeshSystem(const PetscSession &session) : PetscSolve(session) {}
-
-  void assemble(const Problem &problem) override {
-    MPI_Comm_rank(PETSC_COMM_WORLD, &rank_);
-    MPI_Comm_size(PETSC_COMM_WORLD, &size_);
-    const std::size_t nodes = problem.mesh.node_count();
-    first_.resize(static_cast<std::size_t>(size_) + 1);
-    for (int r = 0; r <= size_; ++r)
-      first_[static_cast<std::size_t>(r)] =
-          nodes * static_cast<std::size_t>(r) / static_cast<std::size_t>(size_);
-    lo_ = first_[static_cast<std::size_t>(rank_)];
-    hi_ = first_[static_cast<std::size_t>(rank_) + 1];
-
-    MPI_Barrier(PETSC_COMM_WORLD);
-    const double t0 = MPI_Wtime();
-    preallocate(problem);
-    assemble_own(problem);
-    std::vector<PetscInt> fixed;
-    for (std::size_t d = 3 * lo_; d < 3 * hi_; ++d)
-      if (problem.fixed[d]) fixed.push_back(static_cast<PetscInt>(d));
-    zero_supports(fixed);
-    MPI_Barrier(PETSC_COMM_WORLD);
-    assembly_seconds = MPI_Wtime() - t0;
-
-    set_rigid_modes(problem.mesh.coords.data() + 3 * lo_, hi_ - lo_);
-  }
-
-  Solution solve(const Problem &problem, const std::vector<double> &f) override {
-    MPI_Barrier(PETSC_COMM_WORLD);
-    const double t0 = MPI_Wtime();
-    Vec b, x;
-    check(MatCreateVecs(a_, &x, &b), "MatCreateVecs");
-    PetscScalar *v = nullptr;
-    check(VecGetArray(b, &v), "VecGetArray");
-    for (std::size_t d = 3 * lo_; d < 3 * hi_; ++d) v[d - 3 * lo_] = problem.fixed[d] ? 0.0 : f[d];
-    check(VecRestoreArray(b, &v), "VecRestoreArray");
-    std::string failure;
-    const PetscInt iterations = solve_checked(b, x, failure);
-    if (!failure.empty()) {
-      VecDestroy(&b);
-      VecDestroy(&x);
-      throw SolverError(failure);
-    }
-    // Every rank gets the whole solution for the errors.
-    VecScatter all;
-    Vec whole;
-    check(VecScatterCreateToAll(x, &all, &whole), "VecScatterCreateToAll");
-    check(VecScatterBegin(all, x, whole, INSERT_VALUES, SCATTER_FORWARD), "VecScatterBegin");
-    check(VecScatterEnd(all, x, whole, INSERT_VALUES, SCATTER_FORWARD), "VecScatterEnd");
-    Solution s;
-    const PetscScalar *w = nullptr;
-    check(VecGetArrayRead(whole, &w), "VecGetArrayRead");
-    s.u.assign(w, w + f.size());
-    check(VecRestoreArrayRead(whole, &w), "VecRestoreArrayRead");
-    VecScatterDestroy(&all);
-    VecDestroy(&whole);
-    VecDestroy(&b);
-    VecDestroy(&x);
-    return finished(problem, std::move(s), iterations, t0);
-  }
-
- private:
-  int owner(int node) const {
-    return static_cast<int>(std::upper_bound(first_.begin(), first_.end(),
-                                             static_cast<std::size_t>(node)) -
-                            first_.begin()) - 1;
-  }
-
-  // Nonzeros per owned row, inside and outside the owned columns, from the
-  // node pairs that share an element.
-  void preallocate(const Problem &problem) {
-    const BlockMatrix pattern = block_pattern(problem.mesh);
-    const std::size_t own = hi_ - lo_;
-    std::vector<PetscInt> diag(3 * own, 0), off(3 * own, 0);
-    auto count = [&](std::size_t row, std::size_t column) {
-      if (row < lo_ || row >= hi_) return;
-      const bool inside = column >= lo_ && column < hi_;
-      for (std::size_t c = 0; c < 3; ++c) (inside ? diag : off)[3 * (row - lo_) + c] += 3;
-    };
-    for (std::size_t b = 0; b < pattern.nodes; ++b)
-      for (std::size_t k = pattern.start[b]; k < pattern.start[b + 1]; ++k) {
-        const std::size_t a = static_cast<std::size_t>(pattern.rows[k]);
-        count(a, b);
-        if (a != b) count(b, a);
-      }
-    // A node no element uses has no entries but its diagonal, set to 1
-    // with the supports' (it is left out alike).
-    for (PetscInt &d : diag) d = std::max<PetscInt>(d, 3);
-    check(MatCreate(PETSC_COMM_WORLD, &a_), "MatCreate");
-    const PetscInt local = static_cast<PetscInt>(3 * own);
-    check(MatSetSizes(a_, local, local, PETSC_DETERMINE, PETSC_DETERMINE), "MatSetSizes");
-    check(MatSetType(a_, MATAIJ), "MatSetType");
-    check(MatSetBlockSize(a_, 3), "MatSetBlockSize");
-    check(MatSeqAIJSetPreallocation(a_, 0, diag.data()), "MatSeqAIJSetPreallocation");
-    check(MatMPIAIJSetPreallocation(a_, 0, diag.data(), 0, off.data()), "MatMPIAIJSetPreallocation");
-    check(MatSetOption(a_, MAT_NEW_NONZERO_ALLOCATION_ERR, PETSC_TRUE), "MatSetOption");
-  }
-
-  // The elements whose first node this rank owns.
-  void assemble_own(const Problem &problem) {
-    add_elements(
-        problem,
-        [&](const ElementBlock &block) {
-          const std::size_t nnode = static_cast<std::size_t>(block.type->nodes);
-          std::vector<std::size_t> mine;
-          for (std::size_t e = 0; e < block.size(); ++e)
-            if (owner(block.nodes[e * nnode]) == rank_) mine.push_back(e);
-          return mine;
-        },
-        false);
-    // The diagonal of the nodes no element uses, for the supports' rows
-    // of the identity to replace.
-    for (std::size_t n = lo_; n < hi_; ++n)
-      if (!problem.used.empty() && !problem.used[n])
-        for (std::size_t c = 0; c < 3; ++c)
-          check(MatSetValue(a_, static_cast<PetscInt>(3 * n + c), static_cast<PetscInt>(3 * n + c), 0.0,
-                            ADD_VALUES),
-                "MatSetValue");
-    finish_assembly();
-  }
-
-  int rank_ = 0, size_ = 1;
-  std::vector<std::size_t> first_;
-  std::size_t lo_ = 0, hi_ = 0;
 };
 
 // This rank's part of a mesh (Problem::part).
@@ -517,7 +379,7 @@ class PartSystem final : public PetscSolve {
 
   // All the part's elements.
   void assemble_own(const Problem &problem) {
-    add_elements(problem, host_common::all_elements, true);
+    add_elements(problem, host_common::all_elements);
     // The diagonal of the nodes no element uses, for the supports' rows
     // of the identity to replace.
     for (std::size_t n = 0; n < owned_; ++n)
@@ -533,41 +395,6 @@ class PartSystem final : public PetscSolve {
   ISLocalToGlobalMapping map_ = nullptr;
   std::size_t owned_ = 0, nodes_ = 0, elements_ = 0, whole_nodes_ = 0;
   long long first_ = 0;
-};
-
-// The solve of a part, or of a mesh every rank holds whole.
-class PetscSystem final : public LinearSystem {
- public:
-  explicit PetscSystem(const PetscSession &session) : session_(session) {}
-
-  void assemble(const Problem &problem) override {
-    if (problem.part.distributed())
-      inner_ = std::make_unique<PartSystem>(session_);
-    else
-      inner_ = std::make_unique<WholeMeshSystem>(session_);
-    inner_->assemble(problem);
-    take_figures();
-  }
-  const char *preparation() const override { return "preconditioner setup"; }
-  void prepare() override {
-    inner_->prepare();
-    take_figures();
-  }
-  Solution solve(const Problem &problem, const std::vector<double> &f) override {
-    Solution s = inner_->solve(problem, f);
-    take_figures();
-    return s;
-  }
-  std::optional<Spread> spread(const Solution &s) const override { return inner_->spread(s); }
-
- private:
-  void take_figures() {
-    assembly_seconds = inner_->assembly_seconds;
-    setup_seconds = inner_->setup_seconds;
-    inverted = inner_->inverted;
-  }
-  const PetscSession &session_;
-  std::unique_ptr<LinearSystem> inner_;
 };
 
 }  // namespace
@@ -632,7 +459,7 @@ void PetscSession::extents(std::vector<std::array<double, 2>> &pairs) const {
 }
 
 std::unique_ptr<LinearSystem> petsc_system(const PetscSession &session) {
-  return std::make_unique<PetscSystem>(session);
+  return std::make_unique<PartSystem>(session);
 }
 
 }  // namespace elasticity

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "json_string.hpp"
@@ -128,16 +129,7 @@ void print_json(std::ostream &out, const Study &study) {
           << json_number(l.u_inner) << ", \"exact\": " << json_number(l.u_inner_exact)
           << "}, \"assembly_s\": " << json_number(l.assembly_s) << ", \"solve_s\": " << json_number(l.solve_s)
           << ", \"iterations\": " << l.iterations;
-      if (l.spread) {
-        const Spread &s = *l.spread;
-        out << ", \"ranks\": {\"ranks\": " << s.ranks << ", \"elements_max\": " << json_number(s.elements_max)
-            << ", \"elements_mean\": " << json_number(s.elements_mean) << ", \"dofs_max\": " << json_number(s.dofs_max)
-            << ", \"dofs_mean\": " << json_number(s.dofs_mean) << ", \"ghosts_max\": " << json_number(s.ghosts_max)
-            << ", \"ghosts_mean\": " << json_number(s.ghosts_mean) << ", \"nodes_max\": " << json_number(s.nodes_max)
-            << ", \"nodes_total\": " << json_number(s.nodes_total) << ", \"setup_s\": " << json_number(s.setup_s)
-            << ", \"cg_s\": " << json_number(s.solve_s) << ", \"peak_mb_max\": " << json_number(s.peak_mb_max)
-            << ", \"peak_mb_mean\": " << json_number(s.peak_mb_mean) << "}";
-      }
+      if (l.spread) out << ", \"ranks\": " << spread_json(*l.spread);
       if (l.reference_uz)
         out << ", \"reference_uz\": {\"computed\": " << json_number(*l.reference_uz)
             << ", \"exact\": " << json_number(*l.reference_uz_exact)
@@ -149,6 +141,18 @@ void print_json(std::ostream &out, const Study &study) {
   }
   out << "\n  ],\n";
   print_checks_json(out, study.checks);
+}
+
+std::string spread_json(const Spread &s) {
+  std::ostringstream out;
+  out << "{\"ranks\": " << s.ranks << ", \"elements_max\": " << json_number(s.elements_max)
+      << ", \"elements_mean\": " << json_number(s.elements_mean) << ", \"dofs_max\": " << json_number(s.dofs_max)
+      << ", \"dofs_mean\": " << json_number(s.dofs_mean) << ", \"ghosts_max\": " << json_number(s.ghosts_max)
+      << ", \"ghosts_mean\": " << json_number(s.ghosts_mean) << ", \"nodes_max\": " << json_number(s.nodes_max)
+      << ", \"nodes_total\": " << json_number(s.nodes_total) << ", \"setup_s\": " << json_number(s.setup_s)
+      << ", \"cg_s\": " << json_number(s.solve_s) << ", \"peak_mb_max\": " << json_number(s.peak_mb_max)
+      << ", \"peak_mb_mean\": " << json_number(s.peak_mb_mean) << "}";
+  return out.str();
 }
 
 std::string json_number(double v) {

@@ -19,6 +19,8 @@ void print_json(std::ostream &out, const Study &study);
 std::string json_number(double v);
 // How many checks hold, then each that fails.
 void print_checks(std::ostream &out, const std::vector<Check> &checks);
+// How a distributed solve spread over its ranks, as a JSON object.
+std::string spread_json(const Spread &spread);
 // The checks as the last member of the JSON object, which it closes.
 void print_checks_json(std::ostream &out, const std::vector<Check> &checks);
 

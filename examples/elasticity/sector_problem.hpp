@@ -39,6 +39,9 @@ struct Partition {
   // place; every rank's values one after another, in rank order.
   std::function<void(double *, std::size_t)> sum_over_ranks;
   std::function<std::vector<double>(const std::vector<double> &)> gather_all;
+  // Collective (unset for one process): `values`, `width` per node, become
+  // on every rank that holds a node the sum of every such rank's values.
+  std::function<void(const Partition &, std::vector<double> &, std::size_t)> sum_shared_nodes;
   bool distributed() const { return static_cast<bool>(sum_over_ranks); }
   double total(double mine) const {
     if (sum_over_ranks) sum_over_ranks(&mine, 1);
@@ -46,6 +49,9 @@ struct Partition {
   }
   std::vector<double> all(const std::vector<double> &mine) const {
     return gather_all ? gather_all(mine) : mine;
+  }
+  void sum_shared(std::vector<double> &values, std::size_t width) const {
+    if (sum_shared_nodes) sum_shared_nodes(*this, values, width);
   }
   long long global_node(std::size_t local) const {
     return global.empty() ? static_cast<long long>(local) : global[local];
