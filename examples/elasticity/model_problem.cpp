@@ -131,6 +131,92 @@ void in_curve_order(Mesh &mesh) {
   }
 }
 
+// The node orders of a tetrahedron's type that its twelve rotations give
+// (the even permutations of its corners; each node goes where its natural
+// coordinates are carried), the identity first.
+std::vector<std::vector<int>> tetrahedron_rotations(const ElementType &type) {
+  const host_common::Topology topo = host_common::topology(type);
+  const auto &x = topo.natural;
+  // Barycentric coordinates over the corners 0..3, by Cramer's rule on
+  // the edges from corner 0.
+  double e[3][3];
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) e[r][c] = x[c + 1][r] - x[0][r];
+  const double det = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                     e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                     e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+  auto barycentric = [&](const std::array<double, 3> &p) {
+    const double d[3] = {p[0] - x[0][0], p[1] - x[0][1], p[2] - x[0][2]};
+    std::array<double, 4> l{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      double m[3][3];
+      for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t k = 0; k < 3; ++k) m[r][k] = k == c ? d[r] : e[r][k];
+      l[c + 1] = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                  m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) / det;
+    }
+    l[0] = 1.0 - l[1] - l[2] - l[3];
+    return l;
+  };
+  std::vector<std::vector<int>> out;
+  std::array<int, 4> corner{0, 1, 2, 3};
+  do {
+    int inversions = 0;
+    for (std::size_t a = 0; a < 4; ++a)
+      for (std::size_t b = a + 1; b < 4; ++b) inversions += corner[a] > corner[b];
+    if (inversions % 2) continue;
+    // New node j sits where old node from[j] sat: its barycentric
+    // coordinates over the new corners are old node from[j]'s over the old
+    // corners they are.
+    std::vector<int> from(x.size(), -1);
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      const std::array<double, 4> l = barycentric(x[j]);
+      std::array<double, 3> p = x[0];
+      for (std::size_t c = 0; c < 3; ++c) {
+        p[c] = 0.0;
+        for (std::size_t i = 0; i < 4; ++i) p[c] += l[i] * x[static_cast<std::size_t>(corner[i])][c];
+      }
+      for (std::size_t k = 0; k < x.size(); ++k)
+        if (std::fabs(x[k][0] - p[0]) + std::fabs(x[k][1] - p[1]) + std::fabs(x[k][2] - p[2]) < 1e-9)
+          from[j] = static_cast<int>(k);
+    }
+    out.push_back(std::move(from));
+  } while (std::next_permutation(corner.begin(), corner.end()));
+  return out;
+}
+
+// Each tetrahedron turned so that its nodes' numbers rise with their local
+// order where a rotation allows: the scatter adds a pair whose lower local
+// node has the higher number transposed, a branch it cannot predict on an
+// unstructured mesh (a structured one's numbering follows its elements'
+// order).
+void turn_tetrahedra(Mesh &mesh) {
+  for (ElementBlock &b : mesh.blocks) {
+    if (b.type->shape != host_common::Shape::tetrahedron) continue;
+    const std::vector<std::vector<int>> turns = tetrahedron_rotations(*b.type);
+    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+    std::vector<int> turned(n);
+    for (std::size_t e = 0; e < b.size(); ++e) {
+      int *nodes = &b.nodes[e * n];
+      std::size_t best = 0;
+      int fewest = -1;
+      for (std::size_t t = 0; t < turns.size(); ++t) {
+        int inversions = 0;
+        for (std::size_t a = 0; a < n; ++a)
+          for (std::size_t c = a + 1; c < n; ++c)
+            inversions += nodes[turns[t][a]] > nodes[turns[t][c]];
+        if (fewest < 0 || inversions < fewest) {
+          fewest = inversions;
+          best = t;
+        }
+      }
+      for (std::size_t j = 0; j < n; ++j) turned[j] = nodes[turns[best][j]];
+      std::copy(turned.begin(), turned.end(), nodes);
+    }
+  }
+}
+
 // Splits each solid block by material, keeping the element order.
 void split_by_material(Problem &p, const std::vector<std::vector<int>> &material_of,
                        const std::vector<Material> &materials) {
@@ -297,8 +383,17 @@ std::vector<int> renumber_for_locality(Mesh &mesh) {
   in_curve_order(mesh);
   std::vector<int> renumber(mesh.node_count(), -1);
   std::vector<double> kept;
-  for (const ElementBlock &b : mesh.blocks)
-    for (int n : b.nodes)
+  // The small blocks' nodes first: the pyramids and wedges at a hybrid
+  // mesh's transitions lie scattered over the model, and numbered among
+  // the tetrahedra around them their gathers and sums would reach all over
+  // memory; numbered first they lie together, and the large blocks around
+  // them reach into that one region.
+  std::vector<const ElementBlock *> by_size;
+  for (const ElementBlock &b : mesh.blocks) by_size.push_back(&b);
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [](const ElementBlock *a, const ElementBlock *b) { return a->size() < b->size(); });
+  for (const ElementBlock *b : by_size)
+    for (int n : b->nodes)
       if (renumber[static_cast<std::size_t>(n)] < 0) {
         renumber[static_cast<std::size_t>(n)] = static_cast<int>(kept.size() / 3);
         kept.insert(kept.end(), mesh.coords.begin() + static_cast<long>(3 * static_cast<std::size_t>(n)),
@@ -307,6 +402,7 @@ std::vector<int> renumber_for_locality(Mesh &mesh) {
   for (ElementBlock &b : mesh.blocks)
     for (int &n : b.nodes) n = renumber[static_cast<std::size_t>(n)];
   mesh.coords = std::move(kept);
+  turn_tetrahedra(mesh);
   return renumber;
 }
 

@@ -51,8 +51,10 @@ ModelProblem make_model_problem(host_common::Mesh mesh,
                                 const std::string &model);
 
 // Puts each block's elements in space-filling-curve order, numbers the
-// nodes as they first appear and drops those of no element; returns the
-// new number of each old node (-1: dropped).
+// nodes as they first appear (the smallest block's first) and drops those
+// of no element, then turns each tetrahedron so that its nodes' numbers
+// rise with their local order where a rotation allows; returns the new
+// number of each old node (-1: dropped).
 std::vector<int> renumber_for_locality(Mesh &mesh);
 
 // The rigid-body motions (translations along x, y, z, rotations about them
