@@ -42,6 +42,8 @@ struct Conditions {
 
   bool supports() const { return fixed[0] || fixed[1] || fixed[2] || symmetry; }
   bool surface_terms() const { return supports() || pressure || traction || coupling; }
+  // What only a surface carries (points and curves take fixed, fixed_x|y|z).
+  bool surface_only() const { return symmetry || pressure || traction || coupling; }
   bool point_terms() const { return force || moment; }
   bool volume_terms() const { return E || nu; }
 };

@@ -194,6 +194,7 @@ std::size_t add_elements(const Problem &problem, std::size_t block_size, const S
       kernel.derivatives(coor.data(), n);
       clock.lap(&AssemblyTimes::library);
       kernel.stiffness(ke);
+      problem.bases.to_local(block, &elements[first], n, ke);
       clock.lap(&AssemblyTimes::stiffness);
       const std::uint32_t *at = slots.of_block[b].data();
       for (std::size_t e = 0; e < n; ++e) {
