@@ -344,7 +344,8 @@ int plane_normal(const std::vector<double> &x, const std::vector<int> &nodes, in
   }
   if (!flat)
     throw InputError(label + ": symmetry holds the normal component on flat faces, and surface "
-                     "element " + std::to_string(element + 1) + " is not flat");
+                     "element " + std::to_string(element + 1) +
+                     (length > 0.0 ? " is not flat" : " has no area"));
   for (int c = 0; c < 3; ++c)
     if (std::fabs(n[c]) >= (1.0 - 1e-9) * length) return c;
   return -1;
