@@ -78,7 +78,20 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
     length += (hi[c] - lo[c]) * (hi[c] - lo[c]);
   }
   length = std::sqrt(length);
+  // The residual r - f and its size |K| |u| + |f| by dof: at a node with a
+  // basis along its rows, as its dofs are. The reactions are the residual
+  // at the supports, back along x, y, z.
+  std::vector<double> residual(3 * nodes), size(3 * nodes);
+  for (std::size_t d = 0; d < 3 * nodes; ++d) {
+    residual[d] = r[d] - f[d];
+    size[d] = internal.magnitudes[d] + std::fabs(f[d]);
+  }
+  p.bases.to_local(residual);
+  p.bases.to_local_sizes(size);
   out.reactions.assign(3 * nodes, 0.0);
+  for (std::size_t d = 0; d < 3 * nodes; ++d)
+    if (model.connected[d / 3] && p.fixed[d]) out.reactions[d] = residual[d];
+  p.bases.to_global(out.reactions);
   double largest_size = 0.0, largest_residual = 0.0, scale = 0.0, energy_size = 0.0;
   std::array<double, 3> sum_force{}, sum_moment{};
   for (std::size_t n = 0; n < nodes; ++n) {
@@ -88,35 +101,18 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
       out.work += f[d] * u[d];
       out.element_energy += u[d] * r[d];
       energy_size += std::fabs(u[d]) * internal.magnitudes[d];
+      if (!model.connected[n]) continue;
+      if (!p.fixed[d]) {
+        // A NaN stays (std::max would drop it).
+        largest_residual = std::isnan(largest_residual) || std::isnan(residual[d])
+                               ? NAN
+                               : std::max(largest_residual, std::fabs(residual[d]));
+        largest_size = std::max(largest_size, size[d]);
+      }
+      out.applied_force[c] += f[d];
+      out.reaction_force[c] += out.reactions[d];
     }
     if (!model.connected[n]) continue;
-    // The node's dofs: along the axes, or along the rows of its basis.
-    const double *q = p.bases.of(n);
-    double held[3] = {0, 0, 0};
-    for (std::size_t k = 0; k < 3; ++k) {
-      double residual = 0.0, size = 0.0;
-      for (std::size_t c = 0; c < 3; ++c) {
-        const double along = q ? q[3 * k + c] : (c == k ? 1.0 : 0.0);
-        if (along == 0.0) continue;
-        residual += along * (r[3 * n + c] - f[3 * n + c]);
-        size += std::fabs(along) * (internal.magnitudes[3 * n + c] + std::fabs(f[3 * n + c]));
-      }
-      if (p.fixed[3 * n + k]) {
-        held[k] = residual;
-      } else {
-        // A NaN stays (std::max would drop it).
-        largest_residual = std::isnan(largest_residual) || std::isnan(residual)
-                               ? NAN
-                               : std::max(largest_residual, std::fabs(residual));
-        largest_size = std::max(largest_size, size);
-      }
-    }
-    for (std::size_t c = 0; c < 3; ++c) {
-      out.reactions[3 * n + c] =
-          q ? q[c] * held[0] + q[3 + c] * held[1] + q[6 + c] * held[2] : held[c];
-      out.applied_force[c] += f[3 * n + c];
-      out.reaction_force[c] += out.reactions[3 * n + c];
-    }
     add_moment(x, out.centre, &f[3 * n], out.applied_moment);
     add_moment(x, out.centre, &out.reactions[3 * n], out.reaction_moment);
     scale += norm3(&f[3 * n]) + norm3(&out.reactions[3 * n]);

@@ -1,5 +1,7 @@
 #include "node_bases.hpp"
 
+#include <cmath>
+
 #include "element_stiffness.hpp"
 
 namespace elasticity {
@@ -64,6 +66,18 @@ void NodeBases::to_local(std::vector<double> &v) const {
     const double x[3] = {v[3 * node], v[3 * node + 1], v[3 * node + 2]};
     for (std::size_t r = 0; r < 3; ++r)
       v[3 * node + r] = q[3 * r] * x[0] + q[3 * r + 1] * x[1] + q[3 * r + 2] * x[2];
+  }
+}
+
+void NodeBases::to_local_sizes(std::vector<double> &s) const {
+  if (empty()) return;
+  for (std::size_t node = 0; node < of_node.size(); ++node) {
+    const double *q = of(node);
+    if (!q) continue;
+    const double x[3] = {s[3 * node], s[3 * node + 1], s[3 * node + 2]};
+    for (std::size_t r = 0; r < 3; ++r)
+      s[3 * node + r] = std::fabs(q[3 * r]) * x[0] + std::fabs(q[3 * r + 1]) * x[1] +
+                        std::fabs(q[3 * r + 2]) * x[2];
   }
 }
 

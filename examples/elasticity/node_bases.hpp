@@ -38,6 +38,9 @@ struct NodeBases {
   // Nodal vectors, 3 per node: into the bases (Q v) and back (Q^T v).
   void to_local(std::vector<double> &v) const;
   void to_global(std::vector<double> &v) const;
+  // Sizes of nodal sums (|K| |u| + |f|, 3 per node) bounding those of the
+  // components along the bases: |Q| s.
+  void to_local_sizes(std::vector<double> &s) const;
 };
 
 }  // namespace elasticity
