@@ -238,15 +238,6 @@ Problem embedded_problem(const Options &options, const ElementType &type, int le
   return make_problem(sector(type, level, cyl), cyl, options.material);
 }
 
-// A mesh file or Gmsh's mesh, made by `read`: under PETSc on the first
-// rank only, and each rank sent its part.
-Problem file_problem(const Options &options, const std::function<Mesh()> &read, const Cylinder &cyl) {
-#if ZUNVEK_HAVE_PETSC
-  if (options.petsc) return distributed_mesh(read, cyl, options.material, 1e-6);
-#endif
-  return make_problem(read(), cyl, options.material, 1e-6);
-}
-
 // Every level of the embedded meshes, type by type within a level.
 void solve_embedded(Run &run, const Options &options) {
   const Cylinder &cyl = run.study.cylinder;
@@ -257,6 +248,15 @@ void solve_embedded(Run &run, const Options &options) {
 }
 
 #if ZUNVEK_HAVE_GMSH
+// A mesh file or Gmsh's mesh, made by `read`: under PETSc on the first
+// rank only, and each rank sent its part.
+Problem file_problem(const Options &options, const std::function<Mesh()> &read, const Cylinder &cyl) {
+#if ZUNVEK_HAVE_PETSC
+  if (options.petsc) return distributed_mesh(read, cyl, options.material, 1e-6);
+#endif
+  return make_problem(read(), cyl, options.material, 1e-6);
+}
+
 // The mesh files, then Gmsh's own sectors.
 void solve_gmsh_meshes(Run &run, const Options &options) {
   const Cylinder &cyl = run.study.cylinder;

@@ -110,8 +110,8 @@ ModelStudy run_model(const Options &options, const SystemMaker &make_system,
   // Under PETSc the first rank alone builds each level's problem (it
   // meshes, reads and checks), and every rank is sent its part.
   int rank = 0;
-  const bool distributed = options.petsc;
 #if ZUNVEK_HAVE_PETSC
+  const bool distributed = options.petsc;
   if (distributed) MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
 #endif
   const auto first_rank_only = [&](const std::function<void()> &work) {
