@@ -108,10 +108,10 @@ int main(int argc, char **argv) {
     add_elements(part, kBlockSize, sm, mm, &pm);
     add_elements(embedded, kBlockSize, se, me, &pe);
     phases.push_back({block.type->name, pm, pe, static_cast<double>(block.size()),
-                      static_cast<double>(embedded.elements())});
-    const double nm = static_cast<double>(block.size()), ne = static_cast<double>(embedded.elements());
+                      static_cast<double>(embedded.local_elements())});
+    const double nm = static_cast<double>(block.size()), ne = static_cast<double>(embedded.local_elements());
     std::printf("%-8s %11zu %13.4g  %5d %14zu %16.4g %6.3f\n", block.type->name, block.size(),
-                nm / median(tm), level, embedded.elements(), ne / median(te),
+                nm / median(tm), level, embedded.local_elements(), ne / median(te),
                 (nm / median(tm)) / (ne / median(te)));
   }
   std::printf("\nper element, ns (mixed / embedded): gather, library, stiffness, scatter\n");

@@ -5,6 +5,7 @@
 // model its supports do not hold is "not supported", status 3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -48,11 +49,17 @@ std::string number(double v) {
   return b;
 }
 
+// As the host solves a level: loads into the nodes' bases, displacements
+// back.
 std::vector<double> solve(const Problem &p, const std::vector<double> &f) {
   const std::unique_ptr<LinearSystem> s = serial_system(host_common::cholesky_names().front());
   s->assemble(p);
   s->prepare();
-  return s->solve(p, f).u;
+  std::vector<double> local = f;
+  p.bases.to_local(local);
+  std::vector<double> u = s->solve(p, local).u;
+  p.bases.to_global(u);
+  return u;
 }
 
 ModelProblem read_model(const std::string &msh, const std::string &problem_text) {
@@ -106,16 +113,40 @@ std::vector<FaceGroup> symmetry_faces(const Problem &p) {
   return out;
 }
 
+// Row-major rotation matrices.
+using Turn = std::array<double, 9>;
+constexpr Turn kNoTurn{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+std::array<double, 3> turned(const Turn &q, const double *x) {
+  return {q[0] * x[0] + q[1] * x[1] + q[2] * x[2], q[3] * x[0] + q[4] * x[1] + q[5] * x[2],
+          q[6] * x[0] + q[7] * x[1] + q[8] * x[2]};
+}
+
+// The rotation by `angle` about the unit axis (Rodrigues' formula).
+Turn rotation(const std::array<double, 3> &axis, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+  const double x = axis[0], y = axis[1], z = axis[2];
+  return {t * x * x + c,     t * x * y - s * z, t * x * z + s * y,
+          t * x * y + s * z, t * y * y + c,     t * y * z - s * x,
+          t * x * z - s * y, t * y * z + s * x, t * z * z + c};
+}
+
 // The sector of one type as a model: the solid, the symmetry planes, the
-// bore under pressure, the top coupled to the end cap's reference point.
+// bore under pressure, the top coupled to the end cap's reference point;
+// every point turned by `turn`.
 void write_sector_model(const Problem &p, const std::array<double, 3> &reference,
-                        const std::string &path) {
+                        const std::string &path, const Turn &turn) {
   gmsh::clear();
   gmsh::model::add("sector");
   const int volume = gmsh::model::addDiscreteEntity(3);
   std::vector<std::size_t> tags(p.mesh.node_count());
   for (std::size_t i = 0; i < tags.size(); ++i) tags[i] = i + 1;
-  gmsh::model::mesh::addNodes(3, volume, tags, p.mesh.coords);
+  std::vector<double> coords(p.mesh.coords.size());
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const std::array<double, 3> x = turned(turn, &p.mesh.coords[3 * i]);
+    std::copy(x.begin(), x.end(), coords.begin() + static_cast<long>(3 * i));
+  }
+  gmsh::model::mesh::addNodes(3, volume, tags, coords);
   const ElementBlock &block = p.mesh.blocks.front();
   const host_common::GmshOrder *order = host_common::gmsh_order_of(block.type->name);
   const std::size_t n = static_cast<std::size_t>(block.type->nodes);
@@ -133,7 +164,8 @@ void write_sector_model(const Problem &p, const std::array<double, 3> &reference
   add_faces(symmetry, p, symmetry_faces(p), next);
   add_faces(bore, p, p.bore, next);
   add_faces(top, p, p.top, next);
-  gmsh::model::mesh::addNodes(0, point, {tags.size() + 1}, {reference[0], reference[1], reference[2]});
+  const std::array<double, 3> at = turned(turn, reference.data());
+  gmsh::model::mesh::addNodes(0, point, {tags.size() + 1}, {at[0], at[1], at[2]});
   gmsh::model::mesh::addElementsByType(point, 15, {next}, {tags.size() + 1});
   const struct {
     int dim, entity;
@@ -159,10 +191,19 @@ TEST(ElasticityModel, TheSectorAsAModelGivesTheEmbeddedAnswer) {
     for (std::size_t d = 0; d < f.size(); ++d) f[d] += cap.forces[d];
     const std::vector<double> expected = solve(embedded, f);
 
+    // As it is, and turned out of the coordinate planes: its symmetry
+    // planes then hold the normal component along no axis, and the answer
+    // is the embedded one turned.
+    for (const Turn &turn : {kNoTurn, rotation({2.0 / 7.0, 3.0 / 7.0, 6.0 / 7.0}, 0.7)}) {
+    SCOPED_TRACE(turn == kNoTurn ? "as embedded" : "turned");
     const std::string msh = scratch(std::string("sector-model-") + type.name + ".msh");
-    write_sector_model(embedded, cap.coupling.reference, msh);
+    write_sector_model(embedded, cap.coupling.reference, msh, turn);
+    const double axial[3] = {0.0, 0.0, cyl.cap_force()};
+    const std::array<double, 3> force = turned(turn, axial);
     const ModelProblem model = read_model(
-        msh, "solid: E=1000 nu=0.3\ncap: force=0,0," + number(cyl.cap_force()) + "\n");
+        msh, "solid: E=1000 nu=0.3\ncap: force=" + number(force[0]) + "," + number(force[1]) + "," +
+                 number(force[2]) + "\n");
+    EXPECT_EQ(model.problem.bases.empty(), turn == kNoTurn);
     const std::vector<double> u = solve(model.problem, model.load);
 
     // The same nodes, whatever order the file gave them.
@@ -172,16 +213,16 @@ TEST(ElasticityModel, TheSectorAsAModelGivesTheEmbeddedAnswer) {
              model.problem.mesh.coords[3 * i + 2]}] = i;
     double largest = 0.0, difference = 0.0;
     for (std::size_t i = 0; i < embedded.mesh.node_count(); ++i) {
-      const auto at = index.find({embedded.mesh.coords[3 * i], embedded.mesh.coords[3 * i + 1],
-                                  embedded.mesh.coords[3 * i + 2]});
+      const auto at = index.find(turned(turn, &embedded.mesh.coords[3 * i]));
       ASSERT_NE(at, index.end()) << "node " << i;
+      const std::array<double, 3> want = turned(turn, &expected[3 * i]);
       for (std::size_t c = 0; c < 3; ++c) {
-        largest = std::max(largest, std::fabs(expected[3 * i + c]));
-        difference = std::max(difference, std::fabs(u[3 * at->second + c] - expected[3 * i + c]));
+        largest = std::max(largest, std::fabs(want[c]));
+        difference = std::max(difference, std::fabs(u[3 * at->second + c] - want[c]));
       }
     }
     EXPECT_GT(largest, 1e-4);
-    EXPECT_LE(difference, 1e-12 * largest);
+    EXPECT_LE(difference, (turn == kNoTurn ? 1e-12 : 1e-10) * largest);
 
     // Balanced as solved; a scaled, a zero and a NaN field are not.
     const Balance held = balance(model, u);
@@ -189,8 +230,11 @@ TEST(ElasticityModel, TheSectorAsAModelGivesTheEmbeddedAnswer) {
     EXPECT_LE(held.moment_imbalance, 1e-10);
     EXPECT_LE(held.residual, 1e-10);
     EXPECT_LE(held.energy_difference, 1e-10);
-    // The bore's pressure is radial: what acts along z is the end cap's force.
-    EXPECT_NEAR(held.applied_force[2], cyl.cap_force(), 1e-12 * cyl.cap_force());
+    // The bore's pressure is radial: what acts along the axis is the end
+    // cap's force.
+    const std::array<double, 3> &applied = held.applied_force;
+    EXPECT_NEAR(applied[0] * force[0] + applied[1] * force[1] + applied[2] * force[2],
+                cyl.cap_force() * cyl.cap_force(), 1e-12 * cyl.cap_force() * cyl.cap_force());
     std::vector<double> twice = u, zero(u.size(), 0.0), nan = u;
     for (double &v : twice) v *= 2.0;
     nan[3 * model.problem.mesh.node_count() / 2] = NAN;
@@ -198,6 +242,7 @@ TEST(ElasticityModel, TheSectorAsAModelGivesTheEmbeddedAnswer) {
       const Balance b = balance(model, *wrong);
       EXPECT_FALSE(b.force_imbalance <= 1e-10 && b.residual <= 1e-10);
       EXPECT_FALSE(b.energy_difference <= 1e-10 && b.work > 0.0);
+    }
     }
   }
 }
@@ -257,7 +302,8 @@ TEST(ElasticityModel, AHybridMeshOfEveryTypeCarriesAUniformStress) {
 }
 
 TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
-  // A box, its two ends, and a reference point beyond one of them.
+  // A box, its two ends, a reference point beyond one of them, the edge
+  // x = z = 0 and the corner (0, 0, 1).
   {
     host_common::GmshSession session;
     gmsh::clear();
@@ -267,22 +313,49 @@ TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
     gmsh::model::occ::synchronize();
     gmsh::option::setNumber("Mesh.MeshSizeMax", 0.5);
     gmsh::model::mesh::generate(3);
+    const double e = 1e-6;
+    gmsh::vectorpair edge, corner;
+    gmsh::model::getEntitiesInBoundingBox(-e, -e, -e, e, 1 + e, e, edge, 1);
+    gmsh::model::getEntitiesInBoundingBox(-e, -e, 1 - e, e, e, 1 + e, corner, 0);
+    ASSERT_EQ(edge.size(), 1u);
+    ASSERT_EQ(corner.size(), 1u);
     gmsh::model::setPhysicalName(3, gmsh::model::addPhysicalGroup(3, {1}), "solid");
     gmsh::model::setPhysicalName(2, gmsh::model::addPhysicalGroup(2, {1}), "left");
     gmsh::model::setPhysicalName(2, gmsh::model::addPhysicalGroup(2, {2}), "right");
     gmsh::model::setPhysicalName(0, gmsh::model::addPhysicalGroup(0, {tip}), "tip");
+    gmsh::model::setPhysicalName(1, gmsh::model::addPhysicalGroup(1, {edge[0].second}), "edge");
+    gmsh::model::setPhysicalName(0, gmsh::model::addPhysicalGroup(0, {corner[0].second}), "corner");
     gmsh::write(scratch("box-model.msh"));
+    // A cylinder: its mantle is no plane.
+    gmsh::clear();
+    gmsh::model::add("cylinder");
+    gmsh::model::occ::addCylinder(0, 0, 0, 0, 0, 1, 1);
+    gmsh::model::occ::synchronize();
+    gmsh::model::mesh::generate(3);
+    gmsh::model::setPhysicalName(3, gmsh::model::addPhysicalGroup(3, {1}), "solid");
+    gmsh::model::setPhysicalName(2, gmsh::model::addPhysicalGroup(2, {1}), "mantle");
+    gmsh::model::setPhysicalName(2, gmsh::model::addPhysicalGroup(2, {2, 3}), "ends");
+    gmsh::write(scratch("cylinder-model.msh"));
   }
   const std::string good = "solid: E=1000 nu=0.3\nleft: fixed\nright: coupling=tip\ntip: force=0,0,-1 moment=1,0,0\n";
+  // The edge and the corner held instead of the left end.
+  const std::string pinned = "solid: E=1000 nu=0.3\nleft: ignore\nright: coupling=tip\ntip: force=0,0,-1 moment=1,0,0\n";
   const struct {
     std::string text;
     int status;
     std::string message;
+    std::string model = "box-model.msh";
   } cases[] = {
       {good, 0, "Checks: 4 of 4 hold"},
       {good + "nowhere: fixed\n", 2, "line 5: the model '" + scratch("box-model.msh") + "' has no physical group 'nowhere'"},
       {"solid: E=1000\nleft: fixed\ntip: ignore\n", 2, "physical surface 'right' carries nothing"},
-      {"solid: fixed\nleft: fixed\nright: ignore\ntip: ignore\n", 2, "physical volume 'solid': 'fixed' applies to surfaces, not to a volume"},
+      {pinned + "edge: fixed\ncorner: fixed_x\n", 0, "Checks: 4 of 4 hold"},
+      {pinned + "edge: fixed\n", 3, "not supported: the supports leave 1 rigid-body motions free (rotation about y)"},
+      {pinned + "edge: pressure=1\n", 2, "physical curve 'edge': 'pressure=1' applies to surfaces, not to a curve"},
+      {pinned + "edge: fixed\ncorner: symmetry\n", 2, "physical point 'corner': 'symmetry' applies to surfaces, not to a point"},
+      {"solid: E=1\nleft: fixed\nright: coupling=tip\ntip: fixed force=1,0,0\n", 2, "physical point 'tip': node "},
+      {"solid: fixed\nleft: fixed\nright: ignore\ntip: ignore\n", 2, "physical volume 'solid': 'fixed' applies to surfaces, curves and points, not to a volume"},
+      {"solid: E=1\nmantle: symmetry\nends: fixed\n", 2, "physical surface 'mantle': surface elements ", "cylinder-model.msh"},
       {"solid: pressure=1\nleft: fixed\nright: ignore\ntip: ignore\n", 2, "physical volume 'solid': 'pressure=1' applies to surfaces, not to a volume"},
       {"solid: E=1\nleft: fixed E=5\nright: ignore\ntip: ignore\n", 2, "physical surface 'left': 'fixed E=5' (a material) applies to volumes, not to a surface"},
       {"solid: E=-5\n", 2, "line 1: E=-5 must be positive"},
@@ -297,16 +370,19 @@ TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
     const std::string problem = scratch("box-model.problem");
-    write_text(problem, c.text);
+    // The box's edge and corner carry nothing where a case does not say.
+    const bool box = c.model == "box-model.msh";
+    write_text(problem, c.text + (box && c.text.find("edge:") == std::string::npos ? "edge: ignore\n" : "") +
+                            (box && c.text.find("corner:") == std::string::npos ? "corner: ignore\n" : ""));
     const host_testing::ProgramRun run = host_testing::run_executable(
-        ELASTICITY_PROGRAM, "'" + scratch("box-model.msh") + "' --problem '" + problem + "'");
+        ELASTICITY_PROGRAM, "'" + scratch(c.model) + "' --problem '" + problem + "'");
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
   // The good problem's fields: displacement and reactions per node, stress
   // and von Mises stress per element.
   const std::string problem = scratch("box-model.problem"), fields = scratch("box-fields.msh");
-  write_text(problem, good);
+  write_text(problem, good + "edge: ignore\ncorner: ignore\n");
   std::remove(fields.c_str());
   const host_testing::ProgramRun run = host_testing::run_executable(
       ELASTICITY_PROGRAM, "'" + scratch("box-model.msh") + "' --problem '" + problem + "' --output '" + fields + "'");

@@ -20,6 +20,9 @@ void add_moment(const double *x, const std::array<double, 3> &centre, const doub
 
 double norm3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// The lower of two values, NaN when either is (std::min would drop it).
+double lowest(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::min(a, b); }
+
 }  // namespace
 
 InternalForces internal_forces(const Problem &problem, const std::vector<double> &u) {
@@ -87,9 +90,20 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
     length += (-box[3 + c] - box[c]) * (-box[3 + c] - box[c]);
   }
   length = std::sqrt(length);
+  // The residual r - f and its size |K| |u| + |f| by dof: at a node with a
+  // basis along its rows, as its dofs are. The reactions are the residual
+  // at the supports, back along x, y, z.
+  std::vector<double> residual(3 * nodes), size(3 * nodes);
+  for (std::size_t d = 0; d < 3 * nodes; ++d) {
+    residual[d] = r[d] - f[d];
+    size[d] = internal.magnitudes[d] + std::fabs(f[d]);
+  }
+  p.bases.to_local(residual);
+  p.bases.to_local_sizes(size);
   out.reactions.assign(3 * nodes, 0.0);
   for (std::size_t d = 0; d < 3 * nodes; ++d)
-    if (model.connected[d / 3] && p.fixed[d]) out.reactions[d] = r[d] - f[d];
+    if (model.connected[d / 3] && p.fixed[d]) out.reactions[d] = residual[d];
+  p.bases.to_global(out.reactions);
   // The largest residual and size, negated for lowest_over_ranks.
   std::vector<double> largest{0.0, 0.0};
   double scale = 0.0, energy_size = 0.0;
@@ -102,8 +116,8 @@ Balance balance(const ModelProblem &model, const std::vector<double> &u) {
       energy_size += std::fabs(u[d]) * internal.magnitudes[d];
       if (!model.connected[n]) continue;
       if (!p.fixed[d]) {
-        largest[0] = std::min(largest[0], -std::fabs(r[d] - f[d]));
-        largest[1] = std::min(largest[1], -(internal.magnitudes[d] + std::fabs(f[d])));
+        largest[0] = lowest(largest[0], -std::fabs(residual[d]));
+        largest[1] = lowest(largest[1], -size[d]);
       }
       out.applied_force[c] += f[d];
       out.reaction_force[c] += out.reactions[d];
@@ -146,7 +160,7 @@ void lowest_over_ranks(const Partition &part, std::vector<double> &values) {
   if (!part.distributed()) return;
   const std::vector<double> all = part.all(values);  // every rank's, in turn
   const std::size_t m = values.size();
-  for (std::size_t k = 0; k < all.size(); ++k) values[k % m] = k < m ? all[k] : std::min(values[k % m], all[k]);
+  for (std::size_t k = 0; k < all.size(); ++k) values[k % m] = k < m ? all[k] : lowest(values[k % m], all[k]);
 }
 
 }  // namespace elasticity

@@ -89,6 +89,7 @@ ModelProblem distributed_model(const std::function<ModelProblem()> &build) {
       head.insert(head.end(), c.moment.begin(), c.moment.end());
       head.insert(head.end(), c.coupling.reference.begin(), c.coupling.reference.end());
     }
+    head.push_back(p.bases.empty() ? 0.0 : 1.0);
   }
   broadcast(head);
   ModelProblem out;
@@ -115,16 +116,24 @@ ModelProblem distributed_model(const std::function<ModelProblem()> &build) {
     for (double &v : c.moment) v = head[at++];
     for (double &v : c.coupling.reference) v = head[at++];
   }
+  // Per node its supports and load, and where nodes have bases of their
+  // own (inclined symmetry planes) its basis' rows, zeros for none.
+  const bool bases = head[at++] != 0.0;
+  const std::size_t stride = bases ? 15 : 6;
 
   // The mesh with each node's supports and load.
   std::vector<double> values;
   if (r.rank == 0) {
     const std::size_t nodes = whole.problem.mesh.node_count();
-    values.resize(6 * nodes);
+    values.assign(stride * nodes, 0.0);
     for (std::size_t d = 0; d < 3 * nodes; ++d) {
-      values[6 * (d / 3) + d % 3] = whole.problem.fixed[d];
-      values[6 * (d / 3) + 3 + d % 3] = whole.load[d];
+      values[stride * (d / 3) + d % 3] = whole.problem.fixed[d];
+      values[stride * (d / 3) + 3 + d % 3] = whole.load[d];
     }
+    if (bases)
+      for (std::size_t n = 0; n < nodes; ++n)
+        if (const double *rows = whole.problem.bases.of(n)) std::copy(rows, rows + 9, &values[stride * n + 6]);
+    whole.problem.bases = {};
     whole.problem.fixed = {};
     whole.problem.equation = {};
     whole.load = {};
@@ -133,7 +142,7 @@ ModelProblem distributed_model(const std::function<ModelProblem()> &build) {
   }
   std::vector<int> owner;
   std::vector<long long> number;
-  ReceivedPart received = send_parts(whole.problem.mesh, values, 6, &owner, &number);
+  ReceivedPart received = send_parts(whole.problem.mesh, values, stride, &owner, &number);
   p.part = received_partition(received);
   const long long first_owned = received.owned > 0 ? received.global.front() : 0;
 
@@ -181,8 +190,20 @@ ModelProblem distributed_model(const std::function<ModelProblem()> &build) {
   p.fixed.resize(3 * nodes);
   out.load.assign(3 * nodes, 0.0);
   for (std::size_t d = 0; d < 3 * nodes; ++d) {
-    p.fixed[d] = received.values[6 * (d / 3) + d % 3] != 0.0 ? 1 : 0;
-    if (d / 3 < received.owned) out.load[d] = received.values[6 * (d / 3) + 3 + d % 3];
+    p.fixed[d] = received.values[stride * (d / 3) + d % 3] != 0.0 ? 1 : 0;
+    if (d / 3 < received.owned) out.load[d] = received.values[stride * (d / 3) + 3 + d % 3];
+  }
+  if (bases) {
+    // A basis' rows are unit vectors: all zeros is none.
+    p.bases.of_node.assign(nodes, -1);
+    for (std::size_t n = 0; n < nodes; ++n) {
+      const double *rows = &received.values[stride * n + 6];
+      if (std::all_of(rows, rows + 9, [](double v) { return v == 0.0; })) continue;
+      p.bases.of_node[n] = static_cast<int>(p.bases.rows.size());
+      std::array<double, 9> b;
+      std::copy(rows, rows + 9, b.begin());
+      p.bases.rows.push_back(b);
+    }
   }
   received.values = {};
   p.used.assign(nodes, 1);

@@ -61,12 +61,12 @@ std::vector<Conditions> group_conditions(const std::vector<PhysicalGroup> &group
                                         : " and there is no problem file") +
                        " (write 'ignore' for a group that carries nothing)");
     if (c.ignore) continue;
-    if (group.dim == 1 && (c.surface_terms() || c.point_terms() || c.volume_terms()))
-      throw InputError(label + ": '" + c.text +
-                       "' on a curve; supports and loads go on surfaces, materials on volumes");
-    if (group.dim != 2 && c.surface_terms())
+    if (group.dim != 2 && c.surface_only())
       throw InputError(label + ": '" + c.text + "' applies to surfaces, not to a " +
-                       host_common::dimension_name(group.dim));
+                       host_common::dimension_name(group.dim) +
+                       (group.dim < 2 ? " (its nodes take fixed, fixed_x, fixed_y, fixed_z)" : ""));
+    if (group.dim == 3 && c.surface_terms())
+      throw InputError(label + ": '" + c.text + "' applies to surfaces, curves and points, not to a volume");
     if (group.dim != 3 && c.volume_terms())
       throw InputError(label + ": '" + c.text + "' (a material) applies to volumes, not to a " +
                        host_common::dimension_name(group.dim));
@@ -128,6 +128,92 @@ void in_curve_order(Mesh &mesh) {
     }
     b.nodes = std::move(nodes);
     b.tags = std::move(tags);
+  }
+}
+
+// The node orders of a tetrahedron's type that its twelve rotations give
+// (the even permutations of its corners; each node goes where its natural
+// coordinates are carried), the identity first.
+std::vector<std::vector<int>> tetrahedron_rotations(const ElementType &type) {
+  const host_common::Topology topo = host_common::topology(type);
+  const auto &x = topo.natural;
+  // Barycentric coordinates over the corners 0..3, by Cramer's rule on
+  // the edges from corner 0.
+  double e[3][3];
+  for (std::size_t r = 0; r < 3; ++r)
+    for (std::size_t c = 0; c < 3; ++c) e[r][c] = x[c + 1][r] - x[0][r];
+  const double det = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                     e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                     e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+  auto barycentric = [&](const std::array<double, 3> &p) {
+    const double d[3] = {p[0] - x[0][0], p[1] - x[0][1], p[2] - x[0][2]};
+    std::array<double, 4> l{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      double m[3][3];
+      for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t k = 0; k < 3; ++k) m[r][k] = k == c ? d[r] : e[r][k];
+      l[c + 1] = (m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                  m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0])) / det;
+    }
+    l[0] = 1.0 - l[1] - l[2] - l[3];
+    return l;
+  };
+  std::vector<std::vector<int>> out;
+  std::array<int, 4> corner{0, 1, 2, 3};
+  do {
+    int inversions = 0;
+    for (std::size_t a = 0; a < 4; ++a)
+      for (std::size_t b = a + 1; b < 4; ++b) inversions += corner[a] > corner[b];
+    if (inversions % 2) continue;
+    // New node j sits where old node from[j] sat: its barycentric
+    // coordinates over the new corners are old node from[j]'s over the old
+    // corners they are.
+    std::vector<int> from(x.size(), -1);
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      const std::array<double, 4> l = barycentric(x[j]);
+      std::array<double, 3> p = x[0];
+      for (std::size_t c = 0; c < 3; ++c) {
+        p[c] = 0.0;
+        for (std::size_t i = 0; i < 4; ++i) p[c] += l[i] * x[static_cast<std::size_t>(corner[i])][c];
+      }
+      for (std::size_t k = 0; k < x.size(); ++k)
+        if (std::fabs(x[k][0] - p[0]) + std::fabs(x[k][1] - p[1]) + std::fabs(x[k][2] - p[2]) < 1e-9)
+          from[j] = static_cast<int>(k);
+    }
+    out.push_back(std::move(from));
+  } while (std::next_permutation(corner.begin(), corner.end()));
+  return out;
+}
+
+// Each tetrahedron turned so that its nodes' numbers rise with their local
+// order where a rotation allows: the scatter adds a pair whose lower local
+// node has the higher number transposed, a branch it cannot predict on an
+// unstructured mesh (a structured one's numbering follows its elements'
+// order).
+void turn_tetrahedra(Mesh &mesh) {
+  for (ElementBlock &b : mesh.blocks) {
+    if (b.type->shape != host_common::Shape::tetrahedron) continue;
+    const std::vector<std::vector<int>> turns = tetrahedron_rotations(*b.type);
+    const std::size_t n = static_cast<std::size_t>(b.type->nodes);
+    std::vector<int> turned(n);
+    for (std::size_t e = 0; e < b.size(); ++e) {
+      int *nodes = &b.nodes[e * n];
+      std::size_t best = 0;
+      int fewest = -1;
+      for (std::size_t t = 0; t < turns.size(); ++t) {
+        int inversions = 0;
+        for (std::size_t a = 0; a < n; ++a)
+          for (std::size_t c = a + 1; c < n; ++c)
+            inversions += nodes[turns[t][a]] > nodes[turns[t][c]];
+        if (fewest < 0 || inversions < fewest) {
+          fewest = inversions;
+          best = t;
+        }
+      }
+      for (std::size_t j = 0; j < n; ++j) turned[j] = nodes[turns[best][j]];
+      std::copy(turned.begin(), turned.end(), nodes);
+    }
   }
 }
 
@@ -232,9 +318,10 @@ std::vector<std::vector<FaceGroup>> match_faces(const Problem &p,
   return out;
 }
 
-// The axis (0, 1, 2) a flat face of corner nodes is normal to.
-int normal_axis(const std::vector<double> &x, const std::vector<int> &nodes, int corners,
-                const std::string &label, std::size_t element) {
+// The unit normal of a flat face (all its nodes on the plane of its
+// corners) and the axis (0, 1, 2) it is normal to, -1 for none.
+int plane_normal(const std::vector<double> &x, const std::vector<int> &nodes, int corners,
+                 const std::string &label, std::size_t element, std::array<double, 3> &normal) {
   auto at = [&](int k, std::size_t c) { return x[3 * static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)]) + c]; };
   // The cross product of the diagonals (the two edges of a triangle).
   const int a0 = 0, a1 = corners == 4 ? 2 : 1, b0 = corners == 4 ? 1 : 0, b1 = corners == 4 ? 3 : 2;
@@ -246,10 +333,106 @@ int normal_axis(const std::vector<double> &x, const std::vector<int> &nodes, int
   const double n[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
                        d1[0] * d2[1] - d1[1] * d2[0]};
   const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  const double size = std::max(std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]),
+                               std::sqrt(d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2]));
+  bool flat = length > 0.0;
+  for (std::size_t c = 0; c < 3 && flat; ++c) normal[c] = n[c] / length;
+  for (std::size_t k = 1; k < nodes.size() && flat; ++k) {
+    double off = 0.0;
+    for (std::size_t c = 0; c < 3; ++c) off += normal[c] * (at(static_cast<int>(k), c) - at(0, c));
+    flat = std::fabs(off) <= 1e-9 * size;
+  }
+  if (!flat)
+    throw InputError(label + ": symmetry holds the normal component on flat faces, and surface "
+                     "element " + std::to_string(element + 1) +
+                     (length > 0.0 ? " is not flat" : " has no area"));
   for (int c = 0; c < 3; ++c)
-    if (length > 0.0 && std::fabs(n[c]) >= (1.0 - 1e-9) * length) return c;
-  throw InputError(label + ": symmetry holds the normal component on planes normal to x, y or z, "
-                   "and surface element " + std::to_string(element + 1) + " lies on none");
+    if (std::fabs(n[c]) >= (1.0 - 1e-9) * length) return c;
+  return -1;
+}
+
+struct InclinedNormal {
+  std::array<double, 3> normal;
+  std::size_t group, element;
+};
+
+double cross_length(const std::array<double, 3> &a, const std::array<double, 3> &b) {
+  const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
+// Adds a face's normal at one of its nodes unless a plane there has it
+// already. Planes of one group meeting at less than 10 degrees are the
+// facets of a curved surface, which has no normal to hold.
+void add_inclined(std::vector<InclinedNormal> &at, const InclinedNormal &face, const std::string &label,
+                  int node) {
+  const double kSameNormal = 1e-6, kSmallestAngle = std::sin(10.0 * 3.14159265358979323846 / 180.0);
+  for (const InclinedNormal &n : at) {
+    const double s = cross_length(n.normal, face.normal);
+    if (s <= kSameNormal) return;
+    if (n.group == face.group && s < kSmallestAngle)
+      throw InputError(label + ": surface elements " + std::to_string(n.element + 1) + " and " +
+                       std::to_string(face.element + 1) + " meet at node " + std::to_string(node + 1) +
+                       " at less than 10 degrees: symmetry holds the normal component on planes, "
+                       "and a curved surface has none");
+  }
+  at.push_back(face);
+}
+
+// The bases of the nodes on inclined symmetry planes: the directions held
+// there (the axes `held` marks, then the planes' normals) made orthonormal,
+// completed to a right-handed basis; `held` then marks the node's held
+// dofs in it. Where all three are held no basis is needed.
+NodeBases node_bases(const std::map<std::size_t, std::vector<InclinedNormal>> &inclined,
+                     std::vector<char> &held, std::size_t nodes) {
+  NodeBases out;
+  if (inclined.empty()) return out;
+  out.of_node.assign(nodes, -1);
+  for (const auto &[node, normals] : inclined) {
+    std::vector<std::array<double, 3>> directions;
+    for (std::size_t k = 0; k < 3; ++k)
+      if (held[3 * node + k]) {
+        std::array<double, 3> axis{0.0, 0.0, 0.0};
+        axis[k] = 1.0;
+        directions.push_back(axis);
+      }
+    for (const InclinedNormal &n : normals) directions.push_back(n.normal);
+    std::vector<std::array<double, 3>> basis;
+    for (std::array<double, 3> d : directions) {
+      for (const std::array<double, 3> &b : basis) {
+        const double dot = d[0] * b[0] + d[1] * b[1] + d[2] * b[2];
+        for (std::size_t c = 0; c < 3; ++c) d[c] -= dot * b[c];
+      }
+      const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (length <= 1e-6 || basis.size() == 3) continue;
+      for (double &v : d) v /= length;
+      basis.push_back(d);
+    }
+    const std::size_t rank = basis.size();
+    for (std::size_t k = 0; k < 3; ++k) held[3 * node + k] = k < rank ? 1 : 0;
+    if (rank == 3) continue;
+    if (rank == 1) {
+      // A second row across the normal's smallest component.
+      const std::array<double, 3> &e = basis[0];
+      std::size_t least = 0;
+      for (std::size_t c = 1; c < 3; ++c)
+        if (std::fabs(e[c]) < std::fabs(e[least])) least = c;
+      std::array<double, 3> t{-e[least] * e[0], -e[least] * e[1], -e[least] * e[2]};
+      t[least] += 1.0;
+      const double length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+      for (double &v : t) v /= length;
+      basis.push_back(t);
+    }
+    const std::array<double, 3> &a = basis[0], &b = basis[1];
+    basis.push_back({a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]});
+    std::array<double, 9> rows{};
+    for (std::size_t r = 0; r < 3; ++r)
+      for (std::size_t c = 0; c < 3; ++c) rows[3 * r + c] = basis[r][c];
+    out.of_node[node] = static_cast<int>(out.rows.size());
+    out.rows.push_back(rows);
+  }
+  if (out.rows.empty()) out.of_node.clear();
+  return out;
 }
 
 double model_size(const Mesh &mesh, const std::vector<char> &connected) {
@@ -302,8 +485,17 @@ std::vector<int> renumber_for_locality(Mesh &mesh) {
   in_curve_order(mesh);
   std::vector<int> renumber(mesh.node_count(), -1);
   std::vector<double> kept;
-  for (const ElementBlock &b : mesh.blocks)
-    for (int n : b.nodes)
+  // The small blocks' nodes first: the pyramids and wedges at a hybrid
+  // mesh's transitions lie scattered over the model, and numbered among
+  // the tetrahedra around them their gathers and sums would reach all over
+  // memory; numbered first they lie together, and the large blocks around
+  // them reach into that one region.
+  std::vector<const ElementBlock *> by_size;
+  for (const ElementBlock &b : mesh.blocks) by_size.push_back(&b);
+  std::stable_sort(by_size.begin(), by_size.end(),
+                   [](const ElementBlock *a, const ElementBlock *b) { return a->size() < b->size(); });
+  for (const ElementBlock *b : by_size)
+    for (int n : b->nodes)
       if (renumber[static_cast<std::size_t>(n)] < 0) {
         renumber[static_cast<std::size_t>(n)] = static_cast<int>(kept.size() / 3);
         kept.insert(kept.end(), mesh.coords.begin() + static_cast<long>(3 * static_cast<std::size_t>(n)),
@@ -312,6 +504,7 @@ std::vector<int> renumber_for_locality(Mesh &mesh) {
   for (ElementBlock &b : mesh.blocks)
     for (int &n : b.nodes) n = renumber[static_cast<std::size_t>(n)];
   mesh.coords = std::move(kept);
+  turn_tetrahedra(mesh);
   return renumber;
 }
 
@@ -345,6 +538,14 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
       const std::size_t n = static_cast<std::size_t>(groups[g].nodes.front());
       point_at[g] = {original[3 * n], original[3 * n + 1], original[3 * n + 2]};
     }
+    // A support on a point or a curve holds the group's nodes.
+    if (groups[g].dim < 2 && conditions[g].supports() && !conditions[g].ignore)
+      for (int &n : groups[g].nodes) {
+        if (renumber[static_cast<std::size_t>(n)] < 0)
+          throw InputError(group_label(groups[g]) + ": node " + std::to_string(n + 1) +
+                           " belongs to no solid element");
+        n = renumber[static_cast<std::size_t>(n)];
+      }
     for (std::vector<int> &element : groups[g].elements)
       for (int &n : element) {
         if (renumber[static_cast<std::size_t>(n)] < 0 && groups[g].dim == 2 && !conditions[g].ignore)
@@ -398,26 +599,38 @@ ModelProblem make_model_problem(host_common::Mesh mesh, const std::vector<Physic
   for (const ElementBlock &b : p.mesh.blocks)
     for (int n : b.nodes) out.connected[static_cast<std::size_t>(n)] = 1;
   std::vector<char> held(3 * nodes, 0);
+  // Normals of the symmetry faces on planes normal to no axis, at their
+  // nodes (one per plane).
+  std::map<std::size_t, std::vector<InclinedNormal>> inclined;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const Conditions &c = conditions[g];
-    if (groups[g].dim == 0 || groups[g].dim == 1)
+    if (groups[g].dim == 0 || groups[g].dim == 1) {
       out.groups.push_back({groups[g].name, groups[g].dim, c.text, groups[g].nodes.size()});
+      if (!c.ignore)
+        for (int n : groups[g].nodes)
+          for (std::size_t k = 0; k < 3; ++k)
+            if (c.fixed[k]) held[3 * static_cast<std::size_t>(n) + k] = 1;
+    }
     if (groups[g].dim != 2) continue;
     out.groups.push_back({groups[g].name, 2, c.text, groups[g].elements.size()});
     if (groups[g].elements.empty() && !c.ignore)
       throw InputError(group_label(groups[g]) + " holds no surface elements");
     for (std::size_t e = 0; e < groups[g].elements.size(); ++e) {
       const std::vector<int> &en = groups[g].elements[e];
-      const int axis = c.symmetry ? normal_axis(p.mesh.coords, en, surface_corners(en.size()),
-                                                group_label(groups[g]), e)
+      std::array<double, 3> normal{};
+      const int axis = c.symmetry ? plane_normal(p.mesh.coords, en, surface_corners(en.size()),
+                                                 group_label(groups[g]), e, normal)
                                   : -1;
       for (int n : en) {
         const std::size_t node = static_cast<std::size_t>(n);
         for (std::size_t k = 0; k < 3; ++k)
           if (c.fixed[k] || axis == static_cast<int>(k)) held[3 * node + k] = 1;
+        if (c.symmetry && axis < 0)
+          add_inclined(inclined[node], {normal, g, e}, group_label(groups[g]), n);
       }
     }
   }
+  p.bases = node_bases(inclined, held, nodes);
   p.fixed.assign(3 * nodes, 0);
   p.equation.assign(3 * nodes, -1);
   for (std::size_t d = 0; d < 3 * nodes; ++d) {
@@ -487,14 +700,19 @@ std::vector<std::string> free_rigid_motions(const ModelProblem &model) {
     const double r[3] = {(p.mesh.coords[3 * n] - centroid[0]) / length,
                          (p.mesh.coords[3 * n + 1] - centroid[1]) / length,
                          (p.mesh.coords[3 * n + 2] - centroid[2]) / length};
+    const double *basis = p.bases.of(n);
     for (std::size_t k = 0; k < 3; ++k) {
       if (!p.fixed[3 * n + k]) continue;
-      // Component k of each motion: translation j gives delta_jk, rotation
-      // about axis j gives (e_j x r)_k.
-      double a[6] = {0, 0, 0, 0, 0, 0};
-      a[k] = 1.0;
-      a[3 + (k + 2) % 3] = r[(k + 1) % 3];
-      a[3 + (k + 1) % 3] = -r[(k + 2) % 3];
+      // The held direction d (axis k, or row k of the node's basis): along
+      // it translation j moves d_j, rotation about axis j (e_j x r) . d =
+      // (r x d)_j.
+      double d[3] = {0, 0, 0};
+      if (basis)
+        for (std::size_t c = 0; c < 3; ++c) d[c] = basis[3 * k + c];
+      else
+        d[k] = 1.0;
+      const double a[6] = {d[0], d[1], d[2], r[1] * d[2] - r[2] * d[1], r[2] * d[0] - r[0] * d[2],
+                           r[0] * d[1] - r[1] * d[0]};
       for (std::size_t i = 0; i < 6; ++i)
         for (std::size_t j = 0; j < 6; ++j) g[i][j] += a[i] * a[j];
     }

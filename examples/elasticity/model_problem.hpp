@@ -60,8 +60,10 @@ double resultant_difference(const std::array<double, 6> &resultant, const std::a
                             const std::array<double, 3> &moment, double length);
 
 // Puts each block's elements in space-filling-curve order, numbers the
-// nodes as they first appear and drops those of no element; returns the
-// new number of each old node (-1: dropped).
+// nodes as they first appear (the smallest block's first) and drops those
+// of no element, then turns each tetrahedron so that its nodes' numbers
+// rise with their local order where a rotation allows; returns the new
+// number of each old node (-1: dropped).
 std::vector<int> renumber_for_locality(Mesh &mesh);
 
 // The rigid-body motions (translations along x, y, z, rotations about them

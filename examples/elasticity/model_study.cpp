@@ -70,7 +70,11 @@ std::vector<double> solve_model_level(const ModelProblem &model, LinearSystem &s
   progress(system.preparation());
   system.prepare();
   progress("solve");
-  const Solution s = system.solve(p, model.load);
+  // Loads into the nodes' own bases and the displacements back.
+  std::vector<double> load = model.load;
+  p.bases.to_local(load);
+  Solution s = system.solve(p, load);
+  p.bases.to_global(s.u);
   progress("equilibrium");
   const Balance bal = balance(model, s.u);
   level.work = bal.work;

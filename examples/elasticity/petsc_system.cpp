@@ -117,6 +117,7 @@ class PetscSolve : public LinearSystem {
         const std::size_t n = std::min(kBlockSize, mine.size() - first);
         host_common::gather_block(problem.mesh.coords, block, &mine[first], n, coor);
         kernel.compute(coor.data(), n, ke);
+        problem.bases.to_local(block, &mine[first], n, ke);
         for (std::size_t e = 0; e < n; ++e) {
           const int *nodes = &block.nodes[mine[first + e] * nnode];
           // The full element matrix, row by row, from its upper pairs.

@@ -2,10 +2,11 @@
 // problem file.
 //
 // A condition list is words separated by blanks:
-//   fixed                 all three displacement components held (surfaces)
-//   fixed_x fixed_y fixed_z   one component held (surfaces)
-//   symmetry              the normal component held; the faces lie on planes
-//                         normal to x, y or z (surfaces)
+//   fixed                 all three displacement components held at the
+//                         group's nodes (surfaces, curves, points)
+//   fixed_x fixed_y fixed_z   one component held (surfaces, curves, points)
+//   symmetry              the normal component held; the faces are flat, on
+//                         planes of any normal (surfaces)
 //   pressure=P            a traction -P n, n the outward normal (surfaces)
 //   traction=X,Y,Z        a uniform traction per unit area (surfaces)
 //   coupling=POINT        the surface tied to the reference point of the
@@ -42,6 +43,8 @@ struct Conditions {
 
   bool supports() const { return fixed[0] || fixed[1] || fixed[2] || symmetry; }
   bool surface_terms() const { return supports() || pressure || traction || coupling; }
+  // What only a surface carries (points and curves take fixed, fixed_x|y|z).
+  bool surface_only() const { return symmetry || pressure || traction || coupling; }
   bool point_terms() const { return force || moment; }
   bool volume_terms() const { return E || nu; }
 };

@@ -11,6 +11,7 @@
 #include "lame.hpp"
 #include "material.hpp"
 #include "mesh.hpp"
+#include "node_bases.hpp"
 
 namespace elasticity {
 
@@ -73,6 +74,7 @@ struct Problem {
   std::vector<char> used;        // per node: 1 when an element uses it
   std::size_t unused_nodes = 0;  // left out of the system
   std::vector<int> equation;     // per dof: its equation, -1 when fixed
+  NodeBases bases;               // where a node's dofs are along its own axes
   int equations = 0;             // of this process's dofs
   std::size_t free_dofs = 0;     // of the whole mesh
   Partition part;

@@ -8,6 +8,14 @@
 #include "block_arrays.hpp"
 
 namespace elasticity {
+namespace {
+
+// The scatter asks for the entries of the element this many places ahead:
+// on an unstructured numbering the entries an element adds to lie far
+// apart, and their misses, one after another, cost more than the sums.
+constexpr std::size_t kScatterAhead = 8;
+
+}  // namespace
 
 void BlockMatrix::add(const std::uint32_t *slots, const BlockStiffness &ke, std::size_t e) {
   const std::size_t pairs = BlockStiffness::pair(0, ke.nnode);
@@ -22,6 +30,20 @@ void BlockMatrix::add(const std::uint32_t *slots, const BlockStiffness &ke, std:
         for (std::size_t j = 0; j < 3; ++j) k[j + 3 * i] += v[i + 3 * j];
     }
   }
+}
+
+void BlockMatrix::prefetch(const std::uint32_t *slots, std::size_t pairs) const {
+#if defined(__GNUC__)
+  // A block of nine doubles spans two cache lines at most.
+  for (std::size_t p = 0; p < pairs; ++p) {
+    const double *k = &blocks[9 * static_cast<std::size_t>(slots[p] >> 1)];
+    __builtin_prefetch(k, 1);
+    __builtin_prefetch(k + 8, 1);
+  }
+#else
+  (void)slots;
+  (void)pairs;
+#endif
 }
 
 BlockMatrix block_pattern(const Mesh &mesh) {
@@ -172,9 +194,14 @@ std::size_t add_elements(const Problem &problem, std::size_t block_size, const S
       kernel.derivatives(coor.data(), n);
       clock.lap(&AssemblyTimes::library);
       kernel.stiffness(ke);
+      problem.bases.to_local(block, &elements[first], n, ke);
       clock.lap(&AssemblyTimes::stiffness);
-      for (std::size_t e = 0; e < n; ++e)
-        matrix.add(&slots.of_block[b][(first + e) * pairs], ke, e);
+      const std::uint32_t *at = slots.of_block[b].data();
+      for (std::size_t e = 0; e < n; ++e) {
+        if (first + e + kScatterAhead < elements.size())
+          matrix.prefetch(&at[(first + e + kScatterAhead) * pairs], pairs);
+        matrix.add(&at[(first + e) * pairs], ke, e);
+      }
       clock.lap(&AssemblyTimes::scatter);
     }
     inverted += kernel.inverted();

@@ -24,6 +24,8 @@ struct BlockMatrix {
   // Adds element e of a computed block, its pairs' places in slots (one
   // element's row of ScatterSlots).
   void add(const std::uint32_t *slots, const BlockStiffness &ke, std::size_t e);
+  // Asks the cache for the entries of an element's row of slots.
+  void prefetch(const std::uint32_t *slots, std::size_t pairs) const;
 };
 
 // The node pairs that share an element.
