@@ -301,8 +301,8 @@ void report(const Run &run, const Options &options, Outputs &output) {
   if (!std::cout) throw host_common::OutputError("cannot write the results to standard output");
 }
 
-int exit_status(const Study &study) {
-  for (const Check &check : study.checks)
+int exit_status(const std::vector<Check> &checks) {
+  for (const Check &check : checks)
     if (!check.ok) return 1;
   return 0;
 }
@@ -399,37 +399,40 @@ int main(int argc, char **argv) {
         std::cout.flush();
         if (!std::cout) throw host_common::OutputError("cannot write the results to standard output");
       }
-      for (const Check &check : study.checks)
-        if (!check.ok) return 1;
-      return 0;
+      // Its status goes through the ranks' agreement below, as the
+      // sector's does: a failure on the first rank alone (its results not
+      // written) ends every rank alike.
+      outcome.status = exit_status(study.checks);
     }
 #endif
 
-    // 4. Solve the embedded meshes, level by level.
-    Run run(options, root);
+    if (!options.model()) {
+      // 4. Solve the embedded meshes, level by level.
+      Run run(options, root);
 #if ZUNVEK_HAVE_PETSC
-    if (petsc) run.petsc = &*petsc;
+      if (petsc) run.petsc = &*petsc;
 #endif
-    run.study.material = options.material;
-    run.study.solver = options.petsc ? "petsc"
-                       : options.solver.empty() ? cholesky_names().front()
-                                                : options.solver;
-    if (options.embedded()) solve_embedded(run, options);
+      run.study.material = options.material;
+      run.study.solver = options.petsc ? "petsc"
+                         : options.solver.empty() ? cholesky_names().front()
+                                                  : options.solver;
+      if (options.embedded()) solve_embedded(run, options);
 
-    // 5. Solve the mesh files and Gmsh's sectors.
+      // 5. Solve the mesh files and Gmsh's sectors.
 #if ZUNVEK_HAVE_GMSH
-    if (!options.files.empty() || options.generate) solve_gmsh_meshes(run, options);
+      if (!options.files.empty() || options.generate) solve_gmsh_meshes(run, options);
 #endif
 
-    // 6. Convergence orders and checks.
-    add_orders(run.study);
-    add_checks(run.study);
+      // 6. Convergence orders and checks.
+      add_orders(run.study);
+      add_checks(run.study);
 
-    // 7. Report: fields, table or JSON.
-    report(run, options, output);
+      // 7. Report: fields, table or JSON.
+      report(run, options, output);
 
-    // 8. Exit status: 1 when a check fails.
-    outcome.status = exit_status(run.study);
+      // 8. Exit status: 1 when a check fails.
+      outcome.status = exit_status(run.study.checks);
+    }
   } catch (...) {
     outcome = failure();
   }
