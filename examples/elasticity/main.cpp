@@ -50,6 +50,15 @@ struct Outcome {
 };
 #endif
 
+// Before MPI starts, the rank the launcher gave this process (Open MPI's,
+// or a PMI launcher's), so that an error in the options is printed once
+// under mpirun, not by every rank; 0 outside a launcher.
+bool first_rank_of_launcher() {
+  for (const char *name : {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"})
+    if (const char *value = std::getenv(name)) return std::string(value) == "0";
+  return true;
+}
+
 // The status and message of the failure being handled.
 Outcome failure() {
   try {
@@ -316,7 +325,7 @@ int main(int argc, char **argv) {
     ~Returning() { returned = true; }
   } returning;
   Outcome outcome;
-  bool root = true;
+  bool root = first_rank_of_launcher();
 #if ZUNVEK_HAVE_PETSC
   std::optional<PetscSession> petsc;
 #endif
