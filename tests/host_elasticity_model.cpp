@@ -2,11 +2,13 @@
 // model with physical groups gives the embedded problem's answer; a hybrid
 // mesh of every solid type reproduces a uniform stress; the checks fail on
 // wrong displacements; bad problem files are named, with status 2, and a
-// model its supports do not hold is "not supported", status 3.
+// model its supports do not hold is "not supported", status 3; the observed
+// order of the energy's convergence is the elements' on a smooth problem.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,6 +20,7 @@
 #include "linear_system.hpp"
 #include "loads.hpp"
 #include "model_problem.hpp"
+#include "model_study.hpp"
 #include "program_run.hpp"
 
 #if ZUNVEK_HAVE_GMSH
@@ -315,6 +318,45 @@ TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char *name : {"\"displacement\"", "\"reaction\"", "\"stress\"", "\"von_mises\""})
     EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+// Energies E - C h^(2p) at h = 1, 1/2, 1/4, after a level that is not
+// theirs: the order and the extrapolated energy come from the last three.
+TEST(ElasticityModel, TheObservedOrderAndTheExtrapolationComeFromTheLastThreeLevels) {
+  for (const double p : {1.0, 2.0}) {
+    SCOPED_TRACE(p);
+    ModelStudy study;
+    for (const double h : {3.0, 1.0, 0.5, 0.25}) {
+      ModelLevel l;
+      l.work = 7.0 - 0.3 * std::pow(h, 2.0 * p) * (h > 2.0 ? 5.0 : 1.0);
+      study.levels.push_back(l);
+    }
+    add_model_orders(study);
+    ASSERT_TRUE(study.energy_order.has_value());
+    EXPECT_NEAR(*study.energy_order, p, 1e-12);
+    EXPECT_NEAR(*study.energy_extrapolated, 7.0, 1e-12);
+  }
+}
+
+// The sector model (its exact solution smooth) on linear tetrahedra at three
+// levels of Gmsh's uniform refinement: the observed order lies near one and
+// the extrapolated energy near the exact one (3.0892327e-3). A missing
+// half or a wrong logarithm in the order, or levels that are not one
+// halving apart, leave the band.
+TEST(ElasticityModel, TheSectorsEnergyConvergesAtTheLinearElementsOrder) {
+  const std::string models = ELASTICITY_MODELS;
+  const host_testing::ProgramRun run = host_testing::run_executable(
+      ELASTICITY_PROGRAM, "'" + models + "/sector.geo' --problem '" + models +
+                              "/sector.problem' --refine 3 --json");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto value = [&](const std::string &key) {
+    const std::size_t at = run.output.find("\"" + key + "\": ");
+    return at == std::string::npos ? NAN : std::strtod(run.output.c_str() + at + key.size() + 4, nullptr);
+  };
+  const double order = value("energy_order");
+  EXPECT_GT(order, 0.75) << run.output;
+  EXPECT_LT(order, 1.05) << run.output;
+  EXPECT_NEAR(value("energy_extrapolated") / 3.0892327e-3, 1.0, 2e-3) << run.output;
 }
 
 #else

@@ -12,10 +12,9 @@
 // hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra.
 SetFactory("OpenCASCADE");
 
-// --set h=8 (zunvek-elasticity) or -setnumber h 8 (gmsh) for another size;
-// straight=1 keeps second-order elements' mid-edge nodes on straight edges
-// (curved ones can fold in the fillet's refinements).
-DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"}, straight = {0, Name "straight"} ];
+// --set h=8 (zunvek-elasticity) or -setnumber h 8 (gmsh) for another size
+// (at most 8: coarser, some curved second-order elements fold at the holes).
+DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"} ];
 t = 8;       // plate thickness
 w = 40;      // width (y)
 L = 80;      // base length (x)
@@ -55,7 +54,15 @@ curves() = Curve In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
 For i In {0 : #curves() - 1}
   bb() = BoundingBox Curve{curves(i)};
   len = Sqrt((bb(3) - bb(0))^2 + (bb(4) - bb(1))^2 + (bb(5) - bb(2))^2);
-  Transfinite Curve{curves(i)} = Ceil(len / h) + 1;
+  count = Ceil(len / h) + 1;
+  // The fillet's arcs (the only curves here off the axes) in at least four
+  // pieces: with fewer, the first level's chords lie so far inside the arc
+  // that refining, which moves the new nodes onto it, leaves tetrahedra
+  // there too flat for curved second-order edges (they fold).
+  If (bb(3) - bb(0) > e && bb(5) - bb(2) > e)
+    count = Max(count, 5);
+  EndIf
+  Transfinite Curve{curves(i)} = count;
 EndFor
 surfaces() = Surface In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
 // The corner is meshed unstructured, but for its faces towards the plates.
@@ -76,7 +83,6 @@ Transfinite Volume{structured()};
 Mesh.MeshSizeMax = h;
 Mesh.ElementOrder = order;
 Mesh.SecondOrderIncomplete = 1;
-Mesh.SecondOrderLinear = straight;
 
 Physical Volume("steel") = Volume{:};
 Physical Surface("bolted") = Surface In BoundingBox{60 - 4 - e, -e, -e, 60 + 4 + e, w + e, t + e};
