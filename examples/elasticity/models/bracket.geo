@@ -7,14 +7,18 @@
 // (tetrahedra, and pyramids where they meet the quadrilaterals).
 //
 //   zunvek-elasticity bracket.geo --problem bracket.problem --refine 3
+//   zunvek-elasticity bracket.geo --problem bracket.problem --refine 3 --order 2 --set h=8
 //
 // Mesh.ElementOrder = 2 (or -setnumber order 2 with Gmsh) gives 20-node
-// hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra.
+// hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra, their
+// mid-edge nodes on the geometry.
 SetFactory("OpenCASCADE");
 
 // --set h=8 (zunvek-elasticity) or -setnumber h 8 (gmsh) for another size
-// (at most 8: coarser, some curved second-order elements fold at the holes).
-DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"} ];
+// (at most 8: coarser, some curved second-order elements fold); hybrid=0
+// meshes tetrahedra only, which Gmsh's high-order optimiser can untangle
+// (it takes no pyramids).
+DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"}, hybrid = {1, Name "hybrid"} ];
 t = 8;       // plate thickness
 w = 40;      // width (y)
 L = 80;      // base length (x)
@@ -72,14 +76,20 @@ own() -= Surface In BoundingBox{-e, -e, t + r - e, t + e, w + e, t + r + e};
 own() -= Surface In BoundingBox{t + r - e, -e, -e, t + r + e, w + e, t + e};
 structured() -= corner();
 surfaces() -= own();
-Transfinite Surface{surfaces()};
+If (hybrid)
+  Transfinite Surface{surfaces()};
+EndIf
 // The base beyond the fillet keeps triangles on its ends: its cells are
 // wedges through the width.
 ends() = Surface In BoundingBox{t + r - e, -e, -e, xs + e, e, t + e};
 ends() += Surface In BoundingBox{t + r - e, w - e, -e, xs + e, w + e, t + e};
 surfaces() -= ends();
-Recombine Surface{surfaces()};
-Transfinite Volume{structured()};
+If (hybrid)
+  Recombine Surface{surfaces()};
+  Transfinite Volume{structured()};
+Else
+  Mesh.HighOrderOptimize = 2;
+EndIf
 Mesh.MeshSizeMax = h;
 Mesh.ElementOrder = order;
 Mesh.SecondOrderIncomplete = 1;
