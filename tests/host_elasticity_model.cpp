@@ -2,12 +2,16 @@
 // model with physical groups gives the embedded problem's answer; a hybrid
 // mesh of every solid type reproduces a uniform stress; the checks fail on
 // wrong displacements; bad problem files are named, with status 2, and a
-// model its supports do not hold is "not supported", status 3.
+// model its supports do not hold is "not supported", status 3; a mixed
+// mesh's element data keeps to its elements in the written file; the
+// observed order of the energy's convergence is the elements' on a smooth
+// problem.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,11 +23,13 @@
 #include "linear_system.hpp"
 #include "loads.hpp"
 #include "model_problem.hpp"
+#include "model_study.hpp"
 #include "program_run.hpp"
 
 #if ZUNVEK_HAVE_GMSH
 #include <gmsh.h>
 
+#include "gmsh_fields.hpp"
 #include "gmsh_io.hpp"
 #include "gmsh_model.hpp"
 #include "gmsh_node_order.hpp"
@@ -301,6 +307,56 @@ TEST(ElasticityModel, AHybridMeshOfEveryTypeCarriesAUniformStress) {
   }
 }
 
+// A mixed mesh's element data through the field writer: the elements stand
+// in the file in the order of their tags (readers such as meshio take the
+// data in file order), and each carries its own value.
+TEST(ElasticityModel, AMixedMeshsElementDataStaysWithItsElements) {
+  const std::string geo = scratch("hybrid-box-fields.geo"), msh = scratch("hybrid-box-fields.msh"),
+                    fields = scratch("hybrid-box-fields-out.msh");
+  write_text(geo, kHybridBox);
+  host_common::Mesh mesh;
+  {
+    host_common::GmshSession session;  // the writer opens its own
+    host_common::mesh_model(geo, 0, 1, msh);
+    mesh = host_common::read_gmsh_file(msh);
+  }
+  mesh.blocks.erase(std::remove_if(mesh.blocks.begin(), mesh.blocks.end(),
+                                   [](const ElementBlock &b) { return b.type->dim != 3; }),
+                    mesh.blocks.end());
+  ASSERT_EQ(mesh.blocks.size(), 4u);
+  host_common::GmshField block_of{"block", true, {}};
+  std::map<int, double> block_of_type;
+  for (std::size_t b = 0; b < mesh.blocks.size(); ++b) {
+    block_of_type[host_common::gmsh_order_of(mesh.blocks[b].type->name)->gmsh_type] = static_cast<double>(b);
+    block_of.values.insert(block_of.values.end(), mesh.blocks[b].size(), {static_cast<double>(b)});
+  }
+  {
+    host_common::OutputFile out(fields);
+    host_common::write_gmsh_fields(out, "fields", {{"", &mesh, 0.0}}, {block_of});
+  }
+  host_common::GmshSession session;
+  gmsh::open(fields);
+  std::vector<int> types;
+  std::vector<std::vector<std::size_t>> tags, nodes;
+  gmsh::model::mesh::getElements(types, tags, nodes, 3);
+  std::vector<std::size_t> in_file;
+  for (const auto &t : tags) in_file.insert(in_file.end(), t.begin(), t.end());
+  EXPECT_TRUE(std::is_sorted(in_file.begin(), in_file.end()));
+  std::vector<int> views;
+  gmsh::view::getTags(views);
+  ASSERT_EQ(views.size(), 1u);
+  std::string kind;
+  std::vector<std::size_t> data_tags;
+  std::vector<std::vector<double>> data;
+  double time = 0.0;
+  int components = 0;
+  gmsh::view::getModelData(views[0], 0, kind, data_tags, data, time, components);
+  std::map<std::size_t, double> value;
+  for (std::size_t i = 0; i < data_tags.size(); ++i) value[data_tags[i]] = data[i].at(0);
+  for (std::size_t t = 0; t < types.size(); ++t)
+    for (std::size_t tag : tags[t]) EXPECT_EQ(value.at(tag), block_of_type.at(types[t])) << types[t];
+}
+
 TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
   // A box, its two ends, a reference point beyond one of them, the edge
   // x = z = 0 and the corner (0, 0, 1).
@@ -391,6 +447,45 @@ TEST(ElasticityModel, BadProblemFilesAreNamedAndUnsupportedModelsRefused) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char *name : {"\"displacement\"", "\"reaction\"", "\"stress\"", "\"von_mises\""})
     EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+// Energies E - C h^(2p) at h = 1, 1/2, 1/4, after a level that is not
+// theirs: the order and the extrapolated energy come from the last three.
+TEST(ElasticityModel, TheObservedOrderAndTheExtrapolationComeFromTheLastThreeLevels) {
+  for (const double p : {1.0, 2.0}) {
+    SCOPED_TRACE(p);
+    ModelStudy study;
+    for (const double h : {3.0, 1.0, 0.5, 0.25}) {
+      ModelLevel l;
+      l.work = 7.0 - 0.3 * std::pow(h, 2.0 * p) * (h > 2.0 ? 5.0 : 1.0);
+      study.levels.push_back(l);
+    }
+    add_model_orders(study);
+    ASSERT_TRUE(study.energy_order.has_value());
+    EXPECT_NEAR(*study.energy_order, p, 1e-12);
+    EXPECT_NEAR(*study.energy_extrapolated, 7.0, 1e-12);
+  }
+}
+
+// The sector model (its exact solution smooth) on linear tetrahedra at three
+// levels of Gmsh's uniform refinement: the observed order lies near one and
+// the extrapolated energy near the exact one (3.0892327e-3). A missing
+// half or a wrong logarithm in the order, or levels that are not one
+// halving apart, leave the band.
+TEST(ElasticityModel, TheSectorsEnergyConvergesAtTheLinearElementsOrder) {
+  const std::string models = ELASTICITY_MODELS;
+  const host_testing::ProgramRun run = host_testing::run_executable(
+      ELASTICITY_PROGRAM, "'" + models + "/sector.geo' --problem '" + models +
+                              "/sector.problem' --refine 3 --json");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto value = [&](const std::string &key) {
+    const std::size_t at = run.output.find("\"" + key + "\": ");
+    return at == std::string::npos ? NAN : std::strtod(run.output.c_str() + at + key.size() + 4, nullptr);
+  };
+  const double order = value("energy_order");
+  EXPECT_GT(order, 0.75) << run.output;
+  EXPECT_LT(order, 1.05) << run.output;
+  EXPECT_NEAR(value("energy_extrapolated") / 3.0892327e-3, 1.0, 2e-3) << run.output;
 }
 
 #else

@@ -32,12 +32,27 @@ void write_gmsh_fields(OutputFile &out, const std::string &model, const std::vec
     }
     gmsh::model::mesh::addNodes(dim, entity, tags, coords);
     node_tags.insert(node_tags.end(), tags.begin(), tags.end());
-    for (const ElementBlock &b : mesh.blocks) {
+    // Gmsh writes an entity's elements type by type in the order of its
+    // type numbers: tags counted in that order keep them ascending in the
+    // file, which readers that take element data in file order (meshio)
+    // rely on.
+    std::vector<std::size_t> by_type(mesh.blocks.size()), first_tag(mesh.blocks.size());
+    for (std::size_t b = 0; b < by_type.size(); ++b) by_type[b] = b;
+    std::stable_sort(by_type.begin(), by_type.end(), [&](std::size_t a, std::size_t b) {
+      return gmsh_order_of(mesh.blocks[a].type->name)->gmsh_type <
+             gmsh_order_of(mesh.blocks[b].type->name)->gmsh_type;
+    });
+    for (std::size_t b : by_type) {
+      first_tag[b] = next_element;
+      next_element += mesh.blocks[b].size();
+    }
+    for (std::size_t k = 0; k < mesh.blocks.size(); ++k) {
+      const ElementBlock &b = mesh.blocks[k];
       const GmshOrder *order = gmsh_order_of(b.type->name);
       const std::size_t n = static_cast<std::size_t>(b.type->nodes);
       std::vector<std::size_t> elements(b.size()), nodes(b.nodes.size());
       for (std::size_t e = 0; e < b.size(); ++e) {
-        elements[e] = next_element++;
+        elements[e] = first_tag[k] + e;
         for (std::size_t j = 0; j < n; ++j)
           nodes[e * n + static_cast<std::size_t>(order->library_from_gmsh[j])] =
               next_node + static_cast<std::size_t>(b.nodes[e * n + j]);

@@ -7,15 +7,18 @@
 // (tetrahedra, and pyramids where they meet the quadrilaterals).
 //
 //   zunvek-elasticity bracket.geo --problem bracket.problem --refine 3
+//   zunvek-elasticity bracket.geo --problem bracket.problem --refine 3 --order 2 --set h=8
 //
 // Mesh.ElementOrder = 2 (or -setnumber order 2 with Gmsh) gives 20-node
-// hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra.
+// hexahedra, 15-node wedges, 13-node pyramids and 10-node tetrahedra, their
+// mid-edge nodes on the geometry.
 SetFactory("OpenCASCADE");
 
-// --set h=8 (zunvek-elasticity) or -setnumber h 8 (gmsh) for another size;
-// straight=1 keeps second-order elements' mid-edge nodes on straight edges
-// (curved ones can fold in the fillet's refinements).
-DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"}, straight = {0, Name "straight"} ];
+// --set h=8 (zunvek-elasticity) or -setnumber h 8 (gmsh) for another size
+// (at most 8: coarser, some curved second-order elements fold); hybrid=0
+// meshes tetrahedra only, which Gmsh's high-order optimiser can untangle
+// (it takes no pyramids).
+DefineConstant[ h = {6, Name "h"}, order = {1, Name "order"}, hybrid = {1, Name "hybrid"} ];
 t = 8;       // plate thickness
 w = 40;      // width (y)
 L = 80;      // base length (x)
@@ -55,7 +58,15 @@ curves() = Curve In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
 For i In {0 : #curves() - 1}
   bb() = BoundingBox Curve{curves(i)};
   len = Sqrt((bb(3) - bb(0))^2 + (bb(4) - bb(1))^2 + (bb(5) - bb(2))^2);
-  Transfinite Curve{curves(i)} = Ceil(len / h) + 1;
+  count = Ceil(len / h) + 1;
+  // The fillet's arcs (the only curves here off the axes) in at least four
+  // pieces: with fewer, the first level's chords lie so far inside the arc
+  // that refining, which moves the new nodes onto it, leaves tetrahedra
+  // there too flat for curved second-order edges (they fold).
+  If (bb(3) - bb(0) > e && bb(5) - bb(2) > e)
+    count = Max(count, 5);
+  EndIf
+  Transfinite Curve{curves(i)} = count;
 EndFor
 surfaces() = Surface In BoundingBox{-e, -e, -e, xs + e, w + e, zs + e};
 // The corner is meshed unstructured, but for its faces towards the plates.
@@ -65,18 +76,23 @@ own() -= Surface In BoundingBox{-e, -e, t + r - e, t + e, w + e, t + r + e};
 own() -= Surface In BoundingBox{t + r - e, -e, -e, t + r + e, w + e, t + e};
 structured() -= corner();
 surfaces() -= own();
-Transfinite Surface{surfaces()};
+If (hybrid)
+  Transfinite Surface{surfaces()};
+EndIf
 // The base beyond the fillet keeps triangles on its ends: its cells are
 // wedges through the width.
 ends() = Surface In BoundingBox{t + r - e, -e, -e, xs + e, e, t + e};
 ends() += Surface In BoundingBox{t + r - e, w - e, -e, xs + e, w + e, t + e};
 surfaces() -= ends();
-Recombine Surface{surfaces()};
-Transfinite Volume{structured()};
+If (hybrid)
+  Recombine Surface{surfaces()};
+  Transfinite Volume{structured()};
+Else
+  Mesh.HighOrderOptimize = 2;
+EndIf
 Mesh.MeshSizeMax = h;
 Mesh.ElementOrder = order;
 Mesh.SecondOrderIncomplete = 1;
-Mesh.SecondOrderLinear = straight;
 
 Physical Volume("steel") = Volume{:};
 Physical Surface("bolted") = Surface In BoundingBox{60 - 4 - e, -e, -e, 60 + 4 + e, w + e, t + e};
