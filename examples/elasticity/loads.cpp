@@ -298,7 +298,8 @@ std::vector<double> consistent_load(const Coupling &c, std::size_t nodes, double
 void add_differences(const Problem &problem, const Coupling &whole, double force, EndCap &cap) {
   const double total = total_weight(whole);
   std::vector<double> consistent(3 * whole.weights.size(), 0.0);
-  for (std::size_t k = 0; k < whole.weights.size(); ++k) consistent[3 * k + 2] = force * whole.weights[k] / total;
+  for (std::size_t k = 0; k < whole.weights.size(); ++k)
+    consistent[3 * k + 2] = force * whole.weights[k] / total;
   cap.coupling_difference = largest_difference(coupled_forces(whole, force), consistent);
   const Coupling equal = equal_coupling(problem, whole);
   if (equal.status == ZUNVEK_DONE)
@@ -312,7 +313,8 @@ const char *const kNoCoupling = "the end cap's coupling could not be built";
 std::vector<int> owners(const std::vector<double> &ranges, const std::vector<long long> &number) {
   std::vector<std::pair<long long, int>> starts;  // of the ranks that own nodes
   for (std::size_t r = 0; r < ranges.size() / 2; ++r)
-    if (ranges[2 * r + 1] > 0.0) starts.push_back({static_cast<long long>(ranges[2 * r]), static_cast<int>(r)});
+    if (ranges[2 * r + 1] > 0.0)
+      starts.push_back({static_cast<long long>(ranges[2 * r]), static_cast<int>(r)});
   std::sort(starts.begin(), starts.end());
   std::vector<int> out(number.size(), -1);
   for (std::size_t k = 0; k < number.size(); ++k) {
