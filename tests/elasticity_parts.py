@@ -2,8 +2,10 @@
 
   elasticity_parts.py ranks CMD... [--- CMD...]
       every level of each CMD's JSON (a PETSc run on several ranks) held in parts:
-      no rank holds 40 % of the nodes or more, and elements and rows per rank
-      within 5 % of the mean.
+      no rank holds 40 % of the nodes or more, nor on the embedded meshes
+      (cut in slabs of the angle) of the end cap's coupling nodes, the top
+      face's, and elements and rows per rank within 5 % of the mean. A mesh
+      file's parts are PT-Scotch's, which need not share the top face out.
   elasticity_parts.py pieces SERIAL.vtu PARALLEL.pvtu --- SERIAL_CMD... --- PARALLEL_CMD...
       the .pvtu and its pieces, read back, hold the serial file's points,
       cells and fields at both (to the solver's tolerance).
@@ -34,8 +36,9 @@ def check_ranks_of(command):
         for level in case["levels"]:
             spread = level["ranks"]
             assert spread["ranks"] > 1, spread
-            held = spread["nodes_max"] / spread["nodes_total"]
-            assert held < 0.4, (case["type"], level["level"], held)
+            for what in ("nodes", "coupling_nodes") if case["source"] == "embedded" else ("nodes",):
+                held = spread[what + "_max"] / spread[what + "_total"]
+                assert held < 0.4, (case["type"], level["level"], what, held)
             for what in ("elements", "dofs"):
                 balance = spread[what + "_max"] / spread[what + "_mean"]
                 assert balance <= 1.05, (case["type"], level["level"], what, balance)

@@ -31,6 +31,7 @@ struct Spread {
   double dofs_max = 0, dofs_mean = 0;          // the rank's rows
   double ghosts_max = 0, ghosts_mean = 0;      // nodes held but owned by another rank
   double nodes_max = 0, nodes_total = 0;       // held on a rank; of the whole mesh
+  double coupling_nodes_max = 0, coupling_nodes_total = 0;  // of the end cap's coupling: the same
   double setup_s = 0, solve_s = 0;             // preconditioner setup; this load's solve
   double peak_mb_max = 0, peak_mb_mean = 0;    // resident memory's peak so far
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
+#include <utility>
 
 #include "block_arrays.hpp"
 #include "sparse_cholesky.hpp"
@@ -60,69 +63,66 @@ void over_face_points(const Problem &problem, const std::vector<FaceGroup> &face
   }
 }
 
-// The nodes a coupling ties, with their coordinates and weights; node
-// is the local node, or -1 where another rank owns it.
+// The nodes a coupling ties, with their coordinates and weights.
 struct CouplingPoints {
   std::vector<int> nodes;
   std::vector<double> points;  // 3 per node
   std::vector<double> weights;
 };
 
-// Nodes with a nonzero weight. On a part, every rank's partial weights
-// are summed per node of the whole mesh, in the whole mesh's order, so
-// that every rank builds the same coupling.
+// Nodes with a nonzero weight, on one process.
 CouplingPoints weighted_points(const Problem &problem, const std::vector<double> &weights) {
   CouplingPoints out;
   const std::vector<double> &x = problem.mesh.coords;
-  if (!problem.part.distributed()) {
-    for (std::size_t n = 0; n < weights.size(); ++n)
-      if (weights[n] != 0.0) {
-        out.nodes.push_back(static_cast<int>(n));
-        out.points.insert(out.points.end(), &x[3 * n], &x[3 * n] + 3);
-        out.weights.push_back(weights[n]);
-      }
-    return out;
-  }
-  std::vector<double> mine;  // global number, x, y, z, weight
   for (std::size_t n = 0; n < weights.size(); ++n)
     if (weights[n] != 0.0) {
-      mine.push_back(static_cast<double>(problem.part.global[n]));
-      mine.insert(mine.end(), &x[3 * n], &x[3 * n] + 3);
-      mine.push_back(weights[n]);
+      out.nodes.push_back(static_cast<int>(n));
+      out.points.insert(out.points.end(), &x[3 * n], &x[3 * n] + 3);
+      out.weights.push_back(weights[n]);
     }
-  const std::vector<double> all = problem.part.all(mine);
-  std::vector<std::size_t> order(all.size() / 5);
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = 5 * k;
+  return out;
+}
+
+// Per node a rank holds with a nonzero partial weight: its PETSc number,
+// x, y, z and the weight.
+constexpr std::size_t kPartialPoint = 5;
+
+// On the first rank, from every rank's partial points one after another
+// in rank order: the nodes with a nonzero weight in the order of their
+// PETSc numbers, each weight the sum of its ranks' partial weights in rank
+// order, so that the coupling does not depend on how the mesh is cut.
+// The points' nodes index `number`, which receives their PETSc numbers.
+CouplingPoints summed_points(const std::vector<double> &all, std::vector<long long> &number) {
+  CouplingPoints out;
+  std::vector<std::size_t> order(all.size() / kPartialPoint);
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = kPartialPoint * k;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return all[a] < all[b]; });
-  const long long first_owned = problem.part.owned > 0 ? problem.part.global[0] : 0;
-  std::vector<long long> global;
+  number.clear();
   for (std::size_t k : order) {
     const long long g = static_cast<long long>(all[k]);
-    if (!global.empty() && global.back() == g) {
+    if (!number.empty() && number.back() == g) {
       out.weights.back() += all[k + 4];
       continue;
     }
-    global.push_back(g);
+    number.push_back(g);
     out.points.insert(out.points.end(), &all[k + 1], &all[k + 1] + 3);
     out.weights.push_back(all[k + 4]);
-    const long long local = g - first_owned;
-    out.nodes.push_back(local >= 0 && local < static_cast<long long>(problem.part.owned)
-                            ? static_cast<int>(local)
-                            : -1);
   }
   // Partial weights may cancel.
   std::size_t kept = 0;
   for (std::size_t k = 0; k < out.weights.size(); ++k)
     if (out.weights[k] != 0.0) {
-      out.nodes[kept] = out.nodes[k];
+      number[kept] = number[k];
       out.weights[kept] = out.weights[k];
       for (std::size_t c = 0; c < 3; ++c) out.points[3 * kept + c] = out.points[3 * k + c];
       ++kept;
     }
-  out.nodes.resize(kept);
+  number.resize(kept);
   out.weights.resize(kept);
   out.points.resize(3 * kept);
+  out.nodes.resize(kept);
+  for (std::size_t k = 0; k < kept; ++k) out.nodes[k] = static_cast<int>(k);
   return out;
 }
 
@@ -230,7 +230,6 @@ std::vector<double> distribute(const Coupling &coupling, std::size_t nodes,
   const double load[6] = {force[0], force[1], force[2], moment[0], moment[1], moment[2]};
   for (std::size_t k = 0; k < coupling.nodes.size(); ++k)
     for (std::size_t c = 0; c < 3; ++c) {
-      if (coupling.nodes[k] < 0) continue;  // another rank's
       double s = 0.0;
       for (std::size_t r = 0; r < 6; ++r) s -= coupling.coefficients[r + 6 * (3 * k + c)] * load[r];
       f[3 * static_cast<std::size_t>(coupling.nodes[k]) + c] += s;
@@ -243,34 +242,163 @@ double reference_motion(const Coupling &coupling, const std::vector<double> &u, 
   const std::size_t r = static_cast<std::size_t>(c);
   for (std::size_t k = 0; k < coupling.nodes.size(); ++k)
     for (std::size_t a = 0; a < 3; ++a)
-      if (coupling.nodes[k] >= 0)
-        s -= coupling.coefficients[r + 6 * (3 * k + a)] *
+      s -= coupling.coefficients[r + 6 * (3 * k + a)] *
            u[3 * static_cast<std::size_t>(coupling.nodes[k]) + a];
   return s;
 }
 
-EndCap end_cap(const Problem &problem, double force) {
-  const std::vector<double> weights = face_weights(problem, problem.top);
-  EndCap cap;
-  cap.coupling = weighted_coupling(problem, weights);
-  if (cap.coupling.status != ZUNVEK_DONE) throw host_common::SolverError("the end cap's coupling could not be built");
-  const std::size_t nodes = problem.mesh.node_count();
-  cap.forces = distribute(cap.coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
-  // The differences over the coupling's nodes (the same on every rank);
-  // every other node carries no force either way.
-  const Coupling &c = cap.coupling;
+std::vector<double> coupling_entries(const Coupling &c, const std::vector<int> &owner,
+                                     const std::vector<long long> &number, int rank) {
+  std::vector<double> out;
+  for (std::size_t k = 0; k < c.nodes.size(); ++k) {
+    const std::size_t n = static_cast<std::size_t>(c.nodes[k]);
+    if (owner[n] != rank) continue;
+    out.push_back(static_cast<double>(number[n]));
+    out.insert(out.end(), c.points.data() + 3 * k, c.points.data() + 3 * k + 3);
+    out.push_back(c.weights[k]);
+    out.insert(out.end(), c.coefficients.data() + 18 * k, c.coefficients.data() + 18 * k + 18);
+  }
+  return out;
+}
+
+Coupling local_coupling(const std::vector<double> &entries, const std::array<double, 3> &reference,
+                        long long first_owned) {
+  Coupling c;
+  c.reference = reference;
+  c.status = ZUNVEK_DONE;
+  for (std::size_t at = 0; at + kCouplingEntry <= entries.size(); at += kCouplingEntry) {
+    const double *e = entries.data() + at;
+    c.nodes.push_back(static_cast<int>(static_cast<long long>(e[0]) - first_owned));
+    c.points.insert(c.points.end(), e + 1, e + 4);
+    c.weights.push_back(e[4]);
+    c.coefficients.insert(c.coefficients.end(), e + 5, e + kCouplingEntry);
+  }
+  return c;
+}
+
+namespace {
+
+double total_weight(const Coupling &c) {
   double total = 0.0;
   for (double w : c.weights) total += w;
-  std::vector<double> consistent(3 * c.weights.size(), 0.0);
-  cap.consistent.assign(3 * nodes, 0.0);
-  for (std::size_t k = 0; k < c.weights.size(); ++k) {
-    consistent[3 * k + 2] = force * c.weights[k] / total;
-    if (c.nodes[k] >= 0) cap.consistent[3 * static_cast<std::size_t>(c.nodes[k]) + 2] = consistent[3 * k + 2];
-  }
-  cap.coupling_difference = largest_difference(coupled_forces(c, force), consistent);
-  const Coupling equal = equal_coupling(problem, c);
+  return total;
+}
+
+// The consistent load of the force spread by weight, on the mesh's nodes
+// the coupling holds (every other node carries none).
+std::vector<double> consistent_load(const Coupling &c, std::size_t nodes, double force, double total) {
+  std::vector<double> out(3 * nodes, 0.0);
+  for (std::size_t k = 0; k < c.weights.size(); ++k)
+    out[3 * static_cast<std::size_t>(c.nodes[k]) + 2] = force * c.weights[k] / total;
+  return out;
+}
+
+// The differences from the consistent load over every node of the whole
+// coupling: of its forces, and of equal weights' when ebcstd builds them.
+void add_differences(const Problem &problem, const Coupling &whole, double force, EndCap &cap) {
+  const double total = total_weight(whole);
+  std::vector<double> consistent(3 * whole.weights.size(), 0.0);
+  for (std::size_t k = 0; k < whole.weights.size(); ++k)
+    consistent[3 * k + 2] = force * whole.weights[k] / total;
+  cap.coupling_difference = largest_difference(coupled_forces(whole, force), consistent);
+  const Coupling equal = equal_coupling(problem, whole);
   if (equal.status == ZUNVEK_DONE)
     cap.equal_weight_difference = largest_difference(coupled_forces(equal, force), consistent);
+}
+
+const char *const kNoCoupling = "the end cap's coupling could not be built";
+
+// The rank of each PETSc number: the one whose owned numbers (`ranges`:
+// per rank the first and the count) hold it.
+std::vector<int> owners(const std::vector<double> &ranges, const std::vector<long long> &number) {
+  std::vector<std::pair<long long, int>> starts;  // of the ranks that own nodes
+  for (std::size_t r = 0; r < ranges.size() / 2; ++r)
+    if (ranges[2 * r + 1] > 0.0)
+      starts.push_back({static_cast<long long>(ranges[2 * r]), static_cast<int>(r)});
+  std::sort(starts.begin(), starts.end());
+  std::vector<int> out(number.size(), -1);
+  for (std::size_t k = 0; k < number.size(); ++k) {
+    const auto after = std::upper_bound(starts.begin(), starts.end(),
+                                        std::pair{number[k], std::numeric_limits<int>::max()});
+    if (after == starts.begin()) throw host_common::SolverError("a node of the end cap has no owner");
+    const std::size_t r = static_cast<std::size_t>(std::prev(after)->second);
+    if (number[k] >= static_cast<long long>(ranges[2 * r] + ranges[2 * r + 1]))
+      throw host_common::SolverError("a node of the end cap has no owner");
+    out[k] = static_cast<int>(r);
+  }
+  return out;
+}
+
+// What the first rank sends each rank before its entries: the reference
+// point, the coupling difference, whether equal weights' was built and
+// its difference, and the coupling's total weight.
+constexpr std::size_t kCapHeader = 7;
+
+EndCap distributed_end_cap(const Problem &problem, const std::vector<double> &weights, double force) {
+  const Partition &part = problem.part;
+  const std::vector<double> &x = problem.mesh.coords;
+  const long long first_owned = part.owned > 0 ? part.global[0] : 0;
+  // On the first rank: every rank's owned numbers and its partial weights.
+  const std::vector<double> ranges =
+      part.gather_first({static_cast<double>(first_owned), static_cast<double>(part.owned)});
+  std::vector<double> mine;
+  for (std::size_t n = 0; n < weights.size(); ++n)
+    if (weights[n] != 0.0) {
+      mine.push_back(static_cast<double>(part.global[n]));
+      mine.insert(mine.end(), &x[3 * n], &x[3 * n] + 3);
+      mine.push_back(weights[n]);
+    }
+  std::vector<double> all = part.gather_first(mine);
+  mine = {};
+
+  std::vector<std::vector<double>> messages;
+  part.on_first([&] {
+    std::vector<long long> number;
+    const Coupling whole = make_coupling(summed_points(all, number), nullptr);
+    all = {};
+    if (whole.status != ZUNVEK_DONE) throw host_common::SolverError(kNoCoupling);
+    EndCap checks;
+    add_differences(problem, whole, force, checks);
+    const std::vector<int> owner = owners(ranges, number);
+    const double head[kCapHeader] = {whole.reference[0], whole.reference[1], whole.reference[2],
+                                     checks.coupling_difference,
+                                     checks.equal_weight_difference ? 1.0 : 0.0,
+                                     checks.equal_weight_difference.value_or(0.0), total_weight(whole)};
+    messages.resize(ranges.size() / 2);
+    for (std::size_t r = 0; r < messages.size(); ++r) {
+      messages[r].assign(head, head + kCapHeader);
+      const std::vector<double> e = coupling_entries(whole, owner, number, static_cast<int>(r));
+      messages[r].insert(messages[r].end(), e.begin(), e.end());
+    }
+  });
+  std::vector<double> message = part.send_from_first(messages);
+  messages = {};
+
+  EndCap cap;
+  const std::array<double, 3> reference{message[0], message[1], message[2]};
+  cap.coupling_difference = message[3];
+  if (message[4] != 0.0) cap.equal_weight_difference = message[5];
+  const double total = message[6];
+  message.erase(message.begin(), message.begin() + kCapHeader);
+  cap.coupling = local_coupling(message, reference, first_owned);
+  const std::size_t nodes = problem.mesh.node_count();
+  cap.forces = distribute(cap.coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
+  cap.consistent = consistent_load(cap.coupling, nodes, force, total);
+  return cap;
+}
+
+}  // namespace
+
+EndCap end_cap(const Problem &problem, double force) {
+  const std::vector<double> weights = face_weights(problem, problem.top);
+  if (problem.part.distributed()) return distributed_end_cap(problem, weights, force);
+  EndCap cap;
+  cap.coupling = weighted_coupling(problem, weights);
+  if (cap.coupling.status != ZUNVEK_DONE) throw host_common::SolverError(kNoCoupling);
+  const std::size_t nodes = problem.mesh.node_count();
+  cap.forces = distribute(cap.coupling, nodes, {0.0, 0.0, force}, {0.0, 0.0, 0.0});
+  cap.consistent = consistent_load(cap.coupling, nodes, force, total_weight(cap.coupling));
+  add_differences(problem, cap.coupling, force, cap);
   return cap;
 }
 

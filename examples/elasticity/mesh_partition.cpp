@@ -43,6 +43,39 @@ Partition collective_partition() {
                    PETSC_COMM_WORLD);
     return all;
   };
+  p.gather_first = [](const std::vector<double> &mine) {
+    const Ranks r;
+    int n = static_cast<int>(mine.size());
+    std::vector<int> counts(static_cast<std::size_t>(r.size)), starts(static_cast<std::size_t>(r.size), 0);
+    MPI_Gather(&n, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, PETSC_COMM_WORLD);
+    std::vector<double> all;
+    if (r.rank == 0) {
+      for (std::size_t k = 1; k < counts.size(); ++k) starts[k] = starts[k - 1] + counts[k - 1];
+      all.resize(static_cast<std::size_t>(starts.back() + counts.back()));
+    }
+    MPI_Gatherv(mine.data(), n, MPI_DOUBLE, all.data(), counts.data(), starts.data(), MPI_DOUBLE, 0,
+                PETSC_COMM_WORLD);
+    return all;
+  };
+  p.on_first = [](const std::function<void()> &work) { on_first_rank(work, Ranks().rank); };
+  p.send_from_first = [](const std::vector<std::vector<double>> &each) {
+    const Ranks r;
+    std::vector<int> counts(static_cast<std::size_t>(r.size), 0), starts(static_cast<std::size_t>(r.size), 0);
+    std::vector<double> all;
+    if (r.rank == 0) {
+      for (std::size_t k = 0; k < each.size() && k < counts.size(); ++k) {
+        counts[k] = static_cast<int>(each[k].size());
+        starts[k] = static_cast<int>(all.size());
+        all.insert(all.end(), each[k].begin(), each[k].end());
+      }
+    }
+    int n = 0;
+    MPI_Scatter(counts.data(), 1, MPI_INT, &n, 1, MPI_INT, 0, PETSC_COMM_WORLD);
+    std::vector<double> mine(static_cast<std::size_t>(n));
+    MPI_Scatterv(all.data(), counts.data(), starts.data(), MPI_DOUBLE, mine.data(), n, MPI_DOUBLE, 0,
+                 PETSC_COMM_WORLD);
+    return mine;
+  };
   p.sum_shared_nodes = [](const Partition &part, std::vector<double> &values, std::size_t width) {
     const auto check = check_petsc;
     const std::size_t nodes = part.global.size();

@@ -34,41 +34,6 @@ void broadcast(std::string &s) {
   MPI_Bcast(s.data(), static_cast<int>(n), MPI_CHAR, 0, PETSC_COMM_WORLD);
 }
 
-// Per node of a coupling: its PETSc number, position, weight and its 18
-// coefficients (6 motions by 3 components).
-constexpr std::size_t kEntry = 1 + 3 + 1 + 18;
-
-// The entries of the coupling's nodes that `rank` owns.
-std::vector<double> coupling_entries(const Coupling &c, const std::vector<int> &owner,
-                                     const std::vector<long long> &number, int rank) {
-  std::vector<double> out;
-  for (std::size_t k = 0; k < c.nodes.size(); ++k) {
-    const std::size_t n = static_cast<std::size_t>(c.nodes[k]);
-    if (owner[n] != rank) continue;
-    out.push_back(static_cast<double>(number[n]));
-    out.insert(out.end(), c.points.data() + 3 * k, c.points.data() + 3 * k + 3);
-    out.push_back(c.weights[k]);
-    out.insert(out.end(), c.coefficients.data() + 18 * k, c.coefficients.data() + 18 * k + 18);
-  }
-  return out;
-}
-
-// This rank's coupling from its entries (nodes by their local numbers).
-Coupling local_coupling(const std::vector<double> &entries, const std::array<double, 3> &reference,
-                        long long first_owned) {
-  Coupling c;
-  c.reference = reference;
-  c.status = ZUNVEK_DONE;
-  for (std::size_t at = 0; at < entries.size(); at += kEntry) {
-    const double *e = entries.data() + at;
-    c.nodes.push_back(static_cast<int>(static_cast<long long>(e[0]) - first_owned));
-    c.points.insert(c.points.end(), e + 1, e + 4);
-    c.weights.push_back(e[4]);
-    c.coefficients.insert(c.coefficients.end(), e + 5, e + kEntry);
-  }
-  return c;
-}
-
 }  // namespace
 
 ModelProblem distributed_model(const std::function<ModelProblem()> &build) {
@@ -153,14 +118,14 @@ ModelProblem distributed_model(const std::function<ModelProblem()> &build) {
       std::vector<double> message;
       for (const CouplingLoad &c : whole.couplings) {
         const std::vector<double> e = coupling_entries(c.coupling, owner, number, to);
-        message.push_back(static_cast<double>(e.size() / kEntry));
+        message.push_back(static_cast<double>(e.size() / kCouplingEntry));
         message.insert(message.end(), e.begin(), e.end());
       }
       MPI_Send(message.data(), static_cast<int>(message.size()), MPI_DOUBLE, to, 401, PETSC_COMM_WORLD);
     }
     for (const CouplingLoad &c : whole.couplings) {
       const std::vector<double> e = coupling_entries(c.coupling, owner, number, 0);
-      entries.push_back(static_cast<double>(e.size() / kEntry));
+      entries.push_back(static_cast<double>(e.size() / kCouplingEntry));
       entries.insert(entries.end(), e.begin(), e.end());
     }
     whole = ModelProblem{};
@@ -178,8 +143,8 @@ ModelProblem distributed_model(const std::function<ModelProblem()> &build) {
   for (CouplingLoad &c : out.couplings) {
     const std::size_t n = static_cast<std::size_t>(entries[at++]);
     const std::vector<double> mine(entries.begin() + static_cast<long>(at),
-                                   entries.begin() + static_cast<long>(at + n * kEntry));
-    at += n * kEntry;
+                                   entries.begin() + static_cast<long>(at + n * kCouplingEntry));
+    at += n * kCouplingEntry;
     c.coupling = local_coupling(mine, c.coupling.reference, first_owned);
   }
 

@@ -151,7 +151,11 @@ std::string spread_json(const Spread &s) {
       << ", \"ghosts_mean\": " << json_number(s.ghosts_mean) << ", \"nodes_max\": " << json_number(s.nodes_max)
       << ", \"nodes_total\": " << json_number(s.nodes_total) << ", \"setup_s\": " << json_number(s.setup_s)
       << ", \"cg_s\": " << json_number(s.solve_s) << ", \"peak_mb_max\": " << json_number(s.peak_mb_max)
-      << ", \"peak_mb_mean\": " << json_number(s.peak_mb_mean) << "}";
+      << ", \"peak_mb_mean\": " << json_number(s.peak_mb_mean);
+  if (s.coupling_nodes_total > 0)
+    out << ", \"coupling_nodes_max\": " << json_number(s.coupling_nodes_max)
+        << ", \"coupling_nodes_total\": " << json_number(s.coupling_nodes_total);
+  out << "}";
   return out.str();
 }
 

@@ -43,6 +43,13 @@ struct Partition {
   // Collective (unset for one process): `values`, `width` per node, become
   // on every rank that holds a node the sum of every such rank's values.
   std::function<void(const Partition &, std::vector<double> &, std::size_t)> sum_shared_nodes;
+  // Collective (unset for one process), for what is built whole on the
+  // first rank: every rank's values one after another there (empty on the
+  // others); `work` run there alone, what it throws thrown on every rank
+  // alike; one vector per rank sent from there, each rank given its own.
+  std::function<std::vector<double>(const std::vector<double> &)> gather_first;
+  std::function<void(const std::function<void()> &)> on_first;
+  std::function<std::vector<double>(const std::vector<std::vector<double>> &)> send_from_first;
   bool distributed() const { return static_cast<bool>(sum_over_ranks); }
   double total(double mine) const {
     if (sum_over_ranks) sum_over_ranks(&mine, 1);

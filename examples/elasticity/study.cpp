@@ -1,5 +1,6 @@
 #include "study.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -86,6 +87,19 @@ LevelResult level_errors(const Problem &problem, int level, const LinearSystem &
   r.solve_s = system.setup_seconds + s.seconds;
   r.iterations = s.iterations;
   r.spread = system.spread(s);
+  if (r.spread) {
+    // The coupling's nodes a rank holds, and of them those it owns (each
+    // node of the whole coupling owned once).
+    const std::vector<int> &held = loads.cap.coupling.nodes;
+    const double owned = static_cast<double>(std::count_if(held.begin(), held.end(), [&](int n) {
+      return n >= 0 && static_cast<std::size_t>(n) < problem.part.owned;
+    }));
+    const std::vector<double> counts = problem.part.all({static_cast<double>(held.size()), owned});
+    for (std::size_t k = 0; k + 1 < counts.size(); k += 2) {
+      r.spread->coupling_nodes_max = std::max(r.spread->coupling_nodes_max, counts[k]);
+      r.spread->coupling_nodes_total += counts[k + 1];
+    }
+  }
   if (load == Load::closed) {
     r.reference_uz = problem.part.total(reference_motion(loads.cap.coupling, s.u, 2));
     r.reference_uz_exact = exact.axial(loads.cap.coupling.reference[2]);
