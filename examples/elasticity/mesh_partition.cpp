@@ -14,14 +14,6 @@
 namespace elasticity {
 namespace {
 
-struct Ranks {
-  int rank = 0, size = 1;
-  Ranks() {
-    MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
-    MPI_Comm_size(PETSC_COMM_WORLD, &size);
-  }
-};
-
 void check_petsc(PetscErrorCode code, const char *what) {
   if (code != 0) throw host_common::SolverError(std::string("PETSc failed in ") + what);
 }

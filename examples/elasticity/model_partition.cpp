@@ -12,14 +12,6 @@
 namespace elasticity {
 namespace {
 
-struct Ranks {
-  int rank = 0, size = 1;
-  Ranks() {
-    MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
-    MPI_Comm_size(PETSC_COMM_WORLD, &size);
-  }
-};
-
 void broadcast(std::vector<double> &v) {
   unsigned long n = v.size();
   MPI_Bcast(&n, 1, MPI_UNSIGNED_LONG, 0, PETSC_COMM_WORLD);

@@ -11,6 +11,11 @@
 #include "sparse_cholesky.hpp"
 
 namespace elasticity {
+
+Ranks::Ranks() {
+  MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
+  MPI_Comm_size(PETSC_COMM_WORLD, &size);
+}
 namespace {
 
 // The kinds of failure by the exit status they lead to (worst last).

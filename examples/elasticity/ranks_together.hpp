@@ -9,6 +9,12 @@
 
 namespace elasticity {
 
+// This process's rank and the number of ranks of PETSc's world.
+struct Ranks {
+  int rank = 0, size = 1;
+  Ranks();
+};
+
 // Collective: runs `work` on this rank where `here` is true (the first
 // rank alone, say, for what only it holds), then agrees on how it went.
 void on_every_rank_alike(const std::function<void()> &work, bool here = true);
