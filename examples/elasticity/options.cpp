@@ -71,9 +71,10 @@ double estimated_rank_bytes(const host_common::ElementType &type, int level, int
   // Peak resident memory per rank under PETSc (CG, smoothed-aggregation
   // GAMG), measured at level 5 (20-node hexahedra and 10-node tetrahedra)
   // on 1, 2, 4 and 8 ranks: over what a rank holds before any mesh (MPI,
-  // PETSc and the library, kPetscBaseBytes) at most 2.0 KB per dof of
-  // its part alone and 4.5 KB on several ranks, where GAMG's parallel
-  // triple products dominate.
+  // PETSc and the library, kPetscBaseBytes) at most 2.8 KB per dof of
+  // its part alone and 3.0 KB on several ranks (3.1 at level 6 of
+  // ebhe20 on 8), where GAMG's parallel setup (hypre's triple products)
+  // dominates; 3.2 KB allows for that.
   const double per_dof = ranks > 1 ? kPetscBytesPerDof : kPetscBytesPerDofAlone;
   return kPetscBaseBytes + per_dof * sector_dofs(type, level) / std::max(ranks, 1);
 }

@@ -51,8 +51,8 @@ double estimated_bytes(int level);
 // Under PETSc: the bytes of each rank (its part of the mesh and the
 // matrix, the multigrid hierarchy), from measured constants.
 constexpr double kPetscBaseBytes = 150e6;
-constexpr double kPetscBytesPerDofAlone = 2700.0;  // one rank
-constexpr double kPetscBytesPerDof = 4500.0;       // several: GAMG's parallel hierarchy
+constexpr double kPetscBytesPerDofAlone = 2800.0;  // one rank
+constexpr double kPetscBytesPerDof = 3200.0;       // several: GAMG's parallel hierarchy
 double estimated_rank_bytes(const host_common::ElementType &type, int level, int ranks);
 
 // Under PETSc, throws InputError when each of `ranks` ranks' part of the

@@ -24,6 +24,12 @@ namespace {
 // x = 0 before any iteration).
 constexpr double kLargestResidualReduction = 1e-6;
 
+// CG's default relative tolerance (of the preconditioned residual). The
+// model checks ask equilibrium to 1e-10 of the nodal forces; at 1e-10 a
+// bracket on 4 ranks left 5e-11 and a finer level 3.2e-10, at 1e-12 below
+// 1e-12, for about 8 iterations more.
+constexpr double kRelativeTolerance = 1e-12;
+
 std::string sci(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2e", v);
@@ -63,7 +69,9 @@ class PetscSolve : public LinearSystem {
     PC pc;
     check(KSPGetPC(ksp_, &pc), "KSPGetPC");
     check(PCSetType(pc, PCGAMG), "PCSetType");
-    check(KSPSetTolerances(ksp_, 1e-10, PETSC_DEFAULT, PETSC_DEFAULT, 10000), "KSPSetTolerances");
+    check(KSPSetTolerances(ksp_, kRelativeTolerance, PETSC_DEFAULT, PETSC_DEFAULT, 10000),
+          "KSPSetTolerances");
+    galerkin_products_by_hypre();
     check(KSPSetFromOptions(ksp_), "KSPSetFromOptions");
     check(KSPSetUp(ksp_), "KSPSetUp");
     MPI_Barrier(PETSC_COMM_WORLD);
@@ -71,6 +79,21 @@ class PetscSolve : public LinearSystem {
   }
 
  protected:
+  // On several ranks GAMG's coarse operators P^T A P by hypre's product
+  // unless -matptap_via says otherwise: PETSc's own parallel product keeps
+  // A P of each rank beside it, the peak of the run (ebte10 at level 5:
+  // 1978/1078/587 MB per rank on 2/4/8 ranks, against 1355/693/379 by
+  // hypre, for a setup 2 to 5 times as long). On one rank PETSc's serial
+  // product needs no such copy (and hypre's made CG meet an indefinite
+  // preconditioner there).
+  void galerkin_products_by_hypre() {
+    PetscBool chosen = PETSC_FALSE, hypre = PETSC_FALSE;
+    check(PetscOptionsHasName(nullptr, nullptr, "-matptap_via", &chosen), "PetscOptionsHasName");
+    check(PetscHasExternalPackage("hypre", &hypre), "PetscHasExternalPackage");
+    if (session_.size() > 1 && !chosen && hypre)
+      check(PetscOptionsSetValue(nullptr, "-matptap_via", "hypre"), "PetscOptionsSetValue");
+  }
+
   // Symmetry supports: rows and columns of the fixed dofs (global
   // indices) become the identity, so that the matrix stays symmetric for CG.
   void zero_supports(const std::vector<PetscInt> &fixed) {

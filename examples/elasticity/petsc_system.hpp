@@ -53,7 +53,7 @@ class PetscSession {
   int rank_ = 0, size_ = 1;
 };
 
-// Defaults CG, GAMG and a relative tolerance of 1e-10; PETSc's options
+// Defaults CG, GAMG and a relative tolerance of 1e-12; PETSc's options
 // (-ksp_type, -pc_type, -ksp_rtol, -ksp_monitor, ...) override them.
 std::unique_ptr<LinearSystem> petsc_system(const PetscSession &session);
 
