@@ -33,6 +33,7 @@
 #if ZUNVEK_HAVE_PETSC
 #include "mesh_partition.hpp"
 #include "petsc_system.hpp"
+#include <mpi.h>
 #include "ranks_together.hpp"
 #endif
 
@@ -49,15 +50,6 @@ struct Outcome {
   std::string message;
 };
 #endif
-
-// Before MPI starts, the rank the launcher gave this process (Open MPI's,
-// or a PMI launcher's), so that an error in the options is printed once
-// under mpirun, not by every rank; 0 outside a launcher.
-bool first_rank_of_launcher() {
-  for (const char *name : {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"})
-    if (const char *value = std::getenv(name)) return std::string(value) == "0";
-  return true;
-}
 
 // The status and message of the failure being handled.
 Outcome failure() {
@@ -97,6 +89,27 @@ void end_within(unsigned seconds, int status) {
   end_status = status;
   std::signal(SIGALRM, end_now);
   alarm(seconds);
+}
+
+// Before MPI starts, the rank the launcher gave this process (Open MPI's,
+// or a PMI launcher's), so that an error in the options is printed once
+// under mpirun, not by every rank; none outside a launcher.
+std::optional<std::string> launcher_rank() {
+  for (const char *name : {"OMPI_COMM_WORLD_RANK", "PMIX_RANK", "PMI_RANK"})
+    if (const char *value = std::getenv(name)) return std::string(value);
+  return std::nullopt;
+}
+
+// A failure met under mpirun before PETSc started (in the options: every
+// rank meets it alike): the first rank names it while the others wait for
+// it, since the launcher ends the job once a rank exits with a failure,
+// the first rank too, its message perhaps not yet out.
+void name_before_petsc(const Outcome &outcome, bool root) {
+  if (root && !outcome.message.empty()) std::cerr << kProgram << ": " << outcome.message << std::endl;
+  end_within(kEndSeconds, outcome.status);
+  if (MPI_Init(nullptr, nullptr) != MPI_SUCCESS) return;
+  MPI_Barrier(MPI_COMM_WORLD);
+  MPI_Finalize();
 }
 #endif
 
@@ -325,7 +338,11 @@ int main(int argc, char **argv) {
     ~Returning() { returned = true; }
   } returning;
   Outcome outcome;
-  bool root = first_rank_of_launcher();
+#if ZUNVEK_HAVE_PETSC
+  bool root = launcher_rank().value_or("0") == "0";
+#else
+  bool root = true;
+#endif
 #if ZUNVEK_HAVE_PETSC
   std::optional<PetscSession> petsc;
 #endif
@@ -455,6 +472,9 @@ int main(int argc, char **argv) {
     if (outcome.status > 1) end_within(kEndSeconds, outcome.status);
     outcome = petsc->agree(outcome);
     end_within(kEndSeconds, outcome.status);
+  } else if (outcome.status > 1 && launcher_rank()) {
+    name_before_petsc(outcome, root);
+    return outcome.status;
   }
 #endif
   if (root && !outcome.message.empty()) std::cerr << kProgram << ": " << outcome.message << "\n";
