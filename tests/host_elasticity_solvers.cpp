@@ -10,6 +10,7 @@
 
 #include "linear_system.hpp"
 #include "memory_limit.hpp"
+#include "options.hpp"
 #include "program_run.hpp"
 #include "sparse_cholesky.hpp"
 #include "stiffness_matrix.hpp"
@@ -70,6 +71,26 @@ TEST(ElasticitySolvers, MemoryLimitTakesTheControlGroupsFromTheProcessUp) {
   EXPECT_EQ(v1.bytes, 2e6);
   const MemoryLimit none = memory_limit(root, "0::/elsewhere\n");
   EXPECT_GT(none.bytes, 2e6);  // the machine's, or the address-space limit
+}
+
+TEST(ElasticitySolvers, SizeCheckUnderPetscHoldsTheAddressSpaceLimitToEachRank) {
+  // ebte10's level 6: about 2.7 GB on each of 8 ranks, 22 GB for the 8.
+  const Options o = parse_options({"--petsc", "--type", "ebte10", "--refine", "6"});
+  const std::string per_process = "the address-space limit (ulimit -v)";
+  auto refusal = [&](const MemoryLimit &memory, int ranks_here) -> std::string {
+    try {
+      check_size(o, 8, ranks_here, memory);
+    } catch (const host_common::InputError &e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(refusal({3.7e9, per_process, 64e9, "this machine's"}, 8), "");
+  EXPECT_NE(refusal({2e9, per_process, 64e9, "this machine's"}, 8).find("on each of 8 ranks, more than " + per_process),
+            std::string::npos);
+  const MemoryLimit small_machine{16e9, "this machine's", 16e9, "this machine's"};
+  EXPECT_NE(refusal(small_machine, 8).find("for the 8 on this machine, more than this machine's"), std::string::npos);
+  EXPECT_EQ(refusal(small_machine, 2), "");  // the other six elsewhere
 }
 
 // Sanitizers reserve far more address space than any limit below.

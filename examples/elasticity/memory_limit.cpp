@@ -9,8 +9,16 @@
 namespace elasticity {
 namespace {
 
-void take(MemoryLimit &limit, double bytes, const std::string &source) {
-  if (bytes > 0.0 && (limit.bytes == 0.0 || bytes < limit.bytes)) limit = {bytes, source};
+void take(MemoryLimit &limit, double bytes, const std::string &source, bool shared = true) {
+  if (bytes <= 0.0) return;
+  if (limit.bytes == 0.0 || bytes < limit.bytes) {
+    limit.bytes = bytes;
+    limit.source = source;
+  }
+  if (shared && (limit.shared_bytes == 0.0 || bytes < limit.shared_bytes)) {
+    limit.shared_bytes = bytes;
+    limit.shared_source = source;
+  }
 }
 
 // A limit file's number; none for "max" (no limit), a missing file or
@@ -43,7 +51,7 @@ MemoryLimit memory_limit(const std::string &cgroup_root, const std::string &proc
   if (pages > 0 && page > 0) take(limit, pages * page, "this machine's");
   struct rlimit as {};
   if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
-    take(limit, static_cast<double>(as.rlim_cur), "the address-space limit (ulimit -v)");
+    take(limit, static_cast<double>(as.rlim_cur), "the address-space limit (ulimit -v)", false);
   // "0::/path" for version 2, "N:memory:/path" (among others) for 1.
   std::istringstream lines(proc_cgroup);
   for (std::string line; std::getline(lines, line);) {

@@ -9,6 +9,11 @@ namespace elasticity {
 struct MemoryLimit {
   double bytes = 0.0;   // 0: unknown
   std::string source;   // for messages, e.g. "the address-space limit (ulimit -v)"
+  // The same without the address-space limit, which holds for each
+  // process alone: what all the processes of this machine (and group)
+  // share.
+  double shared_bytes = 0.0;
+  std::string shared_source;
 };
 
 // cgroup_root: where the control groups are mounted (/sys/fs/cgroup);

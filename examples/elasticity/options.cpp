@@ -80,21 +80,26 @@ double estimated_rank_bytes(const host_common::ElementType &type, int level, int
 }
 
 void check_size(const Options &o, int ranks, int ranks_here) {
+  check_size(o, ranks, ranks_here, memory_limit());
+}
+
+void check_size(const Options &o, int ranks, int ranks_here, const MemoryLimit &memory) {
   if (!o.embedded() || !o.petsc) return;
-  // Every rank's part on this machine, against what the run may use.
-  const MemoryLimit memory = memory_limit();
   double rank = 0.0;
   for (const host_common::ElementType &t : host_common::element_types())
     if (t.dim == 3 && (o.types.empty() || std::find(o.types.begin(), o.types.end(), t.name) != o.types.end()))
       rank = std::max(rank, estimated_rank_bytes(t, o.refine, ranks));
   const std::string each = ranks == 1 ? std::string(" under PETSc")
                                       : " on each of " + std::to_string(ranks) + " ranks";
-  if (memory.bytes > 0.0 && rank * ranks_here > memory.bytes)
-    throw InputError("level " + std::to_string(o.refine) + " needs about " + gigabytes(rank) + each +
+  const std::string needs = "level " + std::to_string(o.refine) + " needs about " + gigabytes(rank) + each;
+  if (memory.shared_bytes > 0.0 && rank * ranks_here > memory.shared_bytes)
+    throw InputError(needs +
                      (ranks_here > 1 ? ", " + gigabytes(rank * ranks_here) + " for the " +
                                            std::to_string(ranks_here) + " on this machine"
                                      : std::string()) +
-                     ", more than " + memory.source + " " + gigabytes(memory.bytes));
+                     ", more than " + memory.shared_source + " " + gigabytes(memory.shared_bytes));
+  if (memory.bytes > 0.0 && rank > memory.bytes)
+    throw InputError(needs + ", more than " + memory.source + " " + gigabytes(memory.bytes));
 }
 
 Options parse_options(const std::vector<std::string> &args) {

@@ -8,6 +8,7 @@
 #include "element_types.hpp"
 #include "input_error.hpp"
 #include "material.hpp"
+#include "memory_limit.hpp"
 
 namespace elasticity {
 
@@ -60,5 +61,9 @@ double estimated_rank_bytes(const host_common::ElementType &type, int level, int
 // fit in what the run may use (the serial solve's factor is checked with
 // the options).
 void check_size(const Options &options, int ranks, int ranks_here);
+// The same against a given limit: each rank's part against the
+// address-space limit, which holds for each rank alone, and all the ranks
+// on this machine together against what they share.
+void check_size(const Options &options, int ranks, int ranks_here, const MemoryLimit &memory);
 
 }  // namespace elasticity
