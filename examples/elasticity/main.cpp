@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -77,10 +78,17 @@ Outcome failure() {
 // in PETSc's finalisation, end with status 3 all the same.
 constexpr unsigned kEndSeconds = 20;
 volatile std::sig_atomic_t end_status = 3;
+// A rank's own failure, written when the others never came to agree on
+// it (they wait in a collective call it left), so that its cause is not
+// lost with the rank; empty for a rank that did not fail.
+char own_failure[1024] = "";
 
 extern "C" void end_now(int) {
   static const char text[] = "zunvek-elasticity: the ranks did not finish together; ending\n";
-  if (::write(STDERR_FILENO, text, sizeof text - 1) < 0) {
+  const char *line = own_failure[0] != '\0' ? own_failure : text;
+  std::size_t length = 0;
+  while (line[length] != '\0') ++length;
+  if (::write(STDERR_FILENO, line, length) < 0) {
   }
   _exit(end_status == 0 ? 3 : end_status);
 }
@@ -469,8 +477,13 @@ int main(int argc, char **argv) {
   // call: that wait and PETSc's finalisation are bounded.
 #if ZUNVEK_HAVE_PETSC
   if (petsc) {
-    if (outcome.status > 1) end_within(kEndSeconds, outcome.status);
+    if (outcome.status > 1) {
+      std::snprintf(own_failure, sizeof own_failure, "%s: rank %d, the others not finishing: %s\n",
+                    kProgram, petsc->rank(), outcome.message.c_str());
+      end_within(kEndSeconds, outcome.status);
+    }
     outcome = petsc->agree(outcome);
+    own_failure[0] = '\0';
     end_within(kEndSeconds, outcome.status);
   } else if (outcome.status > 1 && launcher_rank()) {
     name_before_petsc(outcome, root);
