@@ -10,14 +10,6 @@
 namespace elasticity {
 namespace {
 
-void add_moment(const double *x, const std::array<double, 3> &centre, const double *f,
-                std::array<double, 3> &m) {
-  const double r[3] = {x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]};
-  m[0] += r[1] * f[2] - r[2] * f[1];
-  m[1] += r[2] * f[0] - r[0] * f[2];
-  m[2] += r[0] * f[1] - r[1] * f[0];
-}
-
 double norm3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // The lower of two values, NaN when either is (std::min would drop it).

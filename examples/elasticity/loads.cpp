@@ -237,6 +237,14 @@ std::vector<double> distribute(const Coupling &coupling, std::size_t nodes,
   return f;
 }
 
+void add_moment(const double *x, const std::array<double, 3> &centre, const double *f,
+                std::array<double, 3> &m) {
+  const double r[3] = {x[0] - centre[0], x[1] - centre[1], x[2] - centre[2]};
+  m[0] += r[1] * f[2] - r[2] * f[1];
+  m[1] += r[2] * f[0] - r[0] * f[2];
+  m[2] += r[0] * f[1] - r[1] * f[0];
+}
+
 double reference_motion(const Coupling &coupling, const std::vector<double> &u, int c) {
   double s = 0.0;
   const std::size_t r = static_cast<std::size_t>(c);

@@ -50,6 +50,10 @@ std::vector<double> distribute(const Coupling &coupling, std::size_t nodes,
                                const std::array<double, 3> &force,
                                const std::array<double, 3> &moment);
 
+// Adds the moment about `centre` of the force f at x to m: (x - centre) x f.
+void add_moment(const double *x, const std::array<double, 3> &centre, const double *f,
+                std::array<double, 3> &m);
+
 // The reference point's translation (c = 0..2) or rotation (3..5) for the
 // nodal displacements u (3 per node); on a part, this rank's share of it.
 double reference_motion(const Coupling &coupling, const std::vector<double> &u, int c);

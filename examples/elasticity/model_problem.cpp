@@ -452,20 +452,14 @@ double model_size(const Mesh &mesh, const std::vector<char> &connected) {
 
 std::array<double, 6> coupling_resultant(const Mesh &mesh, const Coupling &coupling,
                                          const std::vector<double> &forces) {
-  std::array<double, 6> s{};
+  std::array<double, 3> force{}, moment{};
   for (int node : coupling.nodes) {
-    if (node < 0) continue;  // another rank's
     const std::size_t n = static_cast<std::size_t>(node);
-    const double *x = &mesh.coords[3 * n];
     const double *v = &forces[3 * n];
-    const double r[3] = {x[0] - coupling.reference[0], x[1] - coupling.reference[1],
-                         x[2] - coupling.reference[2]};
-    for (std::size_t c = 0; c < 3; ++c) s[c] += v[c];
-    s[3] += r[1] * v[2] - r[2] * v[1];
-    s[4] += r[2] * v[0] - r[0] * v[2];
-    s[5] += r[0] * v[1] - r[1] * v[0];
+    for (std::size_t c = 0; c < 3; ++c) force[c] += v[c];
+    add_moment(&mesh.coords[3 * n], coupling.reference, v, moment);
   }
-  return s;
+  return {force[0], force[1], force[2], moment[0], moment[1], moment[2]};
 }
 
 double resultant_difference(const std::array<double, 6> &resultant, const std::array<double, 3> &force,
