@@ -13,12 +13,6 @@
 namespace elasticity {
 namespace {
 
-std::string sci(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.3e", v);
-  return b;
-}
-
 std::string vector_json(const std::array<double, 3> &v) {
   return "[" + json_number(v[0]) + ", " + json_number(v[1]) + ", " + json_number(v[2]) + "]";
 }
@@ -128,16 +122,16 @@ void add_model_checks(ModelStudy &study) {
   for (const ModelLevel &l : study.levels) {
     const std::string at = "level " + std::to_string(l.level) + ": ";
     study.checks.push_back({at + "reactions and loads in equilibrium (force " +
-                                sci(l.force_imbalance) + ", moment " + sci(l.moment_imbalance) +
-                                ", at most " + sci(kEquilibriumBound) + ")",
+                                scientific(l.force_imbalance, 3) + ", moment " + scientific(l.moment_imbalance, 3) +
+                                ", at most " + scientific(kEquilibriumBound, 3) + ")",
                             l.force_imbalance <= kEquilibriumBound &&
                                 l.moment_imbalance <= kEquilibriumBound});
     study.checks.push_back({at + "the elements' forces balance the loads on the free equations "
-                                 "(residual " + sci(l.residual) + ")",
+                                 "(residual " + scientific(l.residual, 3) + ")",
                             l.residual <= kEquilibriumBound});
-    study.checks.push_back({at + "the loads' work " + sci(l.work) +
+    study.checks.push_back({at + "the loads' work " + scientific(l.work, 3) +
                                 " is positive and equals the strain energy u.Ku (difference " +
-                                sci(l.energy_difference) + ")",
+                                scientific(l.energy_difference, 3) + ")",
                             l.work > 0.0 && l.energy_difference <= kEquilibriumBound});
     if (l.inverted > 0)
       study.checks.push_back({at + std::to_string(l.inverted) +
@@ -146,7 +140,7 @@ void add_model_checks(ModelStudy &study) {
     for (const CouplingResult &c : l.couplings)
       study.checks.push_back({at + "coupling of '" + c.surface + "' to '" + c.point +
                                   "' resolves to the force and moment there (difference " +
-                                  sci(c.resultant_difference) + ")",
+                                  scientific(c.resultant_difference, 3) + ")",
                               c.resultant_difference <= kEquilibriumBound});
   }
   const std::size_t n = study.levels.size();
@@ -154,9 +148,9 @@ void add_model_checks(ModelStudy &study) {
     const double d1 = std::fabs(study.levels[n - 2].work - study.levels[n - 3].work);
     const double d2 = std::fabs(study.levels[n - 1].work - study.levels[n - 2].work);
     study.checks.push_back(
-        {"the energy converges under refinement: its change falls from " + sci(d1) + " to " +
-             sci(d2) +
-             (study.energy_order ? " (observed order " + sci(*study.energy_order) + " in the energy norm)"
+        {"the energy converges under refinement: its change falls from " + scientific(d1, 3) + " to " +
+             scientific(d2, 3) +
+             (study.energy_order ? " (observed order " + scientific(*study.energy_order, 3) + " in the energy norm)"
                                  : std::string()),
          d2 < d1 && study.energy_order.has_value()});
   }

@@ -14,6 +14,7 @@
 #include "element_stiffness.hpp"
 #include "solver_blas.hpp"
 #include "sparse_cholesky.hpp"
+#include "report.hpp"
 #include "stiffness_matrix.hpp"
 
 namespace elasticity {
@@ -29,12 +30,6 @@ constexpr double kLargestResidualReduction = 1e-6;
 // bracket on 4 ranks left 5e-11 and a finer level 3.2e-10, at 1e-12 below
 // 1e-12, for about 8 iterations more.
 constexpr double kRelativeTolerance = 1e-12;
-
-std::string sci(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2e", v);
-  return text;
-}
 
 // The host's own handler on every rank: PETSc's message kept for the
 // host's, nothing printed. (PETSc's default prints on the first rank only
@@ -196,8 +191,8 @@ class PetscSolve : public LinearSystem {
     const double reduction = load > 0.0 ? residual / load : residual > 0.0 ? INFINITY : 0.0;
     if (reason < 0 || !(reduction <= kLargestResidualReduction))
       failure = "PETSc's solver did not converge (reason " + std::to_string(reason) + " after " +
-                std::to_string(iterations) + " iterations): the residual fell to " + sci(reduction) +
-                " of the load's, not below " + sci(kLargestResidualReduction);
+                std::to_string(iterations) + " iterations): the residual fell to " + scientific(reduction, 2) +
+                " of the load's, not below " + scientific(kLargestResidualReduction, 2);
     return iterations;
   }
 

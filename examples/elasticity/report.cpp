@@ -166,6 +166,12 @@ std::string json_number(double v) {
   return buffer;
 }
 
+std::string scientific(double v, int digits) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits, v);
+  return buffer;
+}
+
 void print_checks(std::ostream &out, const std::vector<Check> &checks) {
   std::size_t held = 0;
   for (const Check &k : checks) held += k.ok ? 1 : 0;

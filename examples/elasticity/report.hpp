@@ -17,6 +17,9 @@ void print_json(std::ostream &out, const Study &study);
 // JSON numbers: 17 significant digits, which read back as the same
 // double; null for what is not a number.
 std::string json_number(double v);
+// Numbers in messages and checks: `digits` after the point, with an
+// exponent (1.00e-10).
+std::string scientific(double v, int digits);
 // How many checks hold, then each that fails.
 void print_checks(std::ostream &out, const std::vector<Check> &checks);
 // How a distributed solve spread over its ranks, as a JSON object.

@@ -8,6 +8,7 @@
 
 #include "field_errors.hpp"
 #include "loads.hpp"
+#include "report.hpp"
 
 namespace elasticity {
 namespace {
@@ -18,14 +19,6 @@ std::string fixed(double v, int digits) {
   std::ostringstream s;
   s.setf(std::ios::fixed);
   s.precision(digits);
-  s << v;
-  return s.str();
-}
-
-std::string sci(double v) {
-  std::ostringstream s;
-  s.setf(std::ios::scientific);
-  s.precision(2);
   s << v;
   return s.str();
 }
@@ -149,15 +142,15 @@ void add_checks(Study &study) {
   // or doubled field has errors of 1 and more, which relative comparisons
   // alone (an error at most another) would let pass.
   const auto bounded = [](double error) { return error >= 0.0 && error <= kLargestError; };
-  const std::string bound = sci(kLargestError);
+  const std::string bound = scientific(kLargestError, 2);
   for (const CaseResult &c : study.cases) {
     if (c.levels.empty()) continue;
     const std::string name = std::string(c.type->name) + " (" + load_name(c.load) + ", " + c.source + ")";
     const auto [p2, pe] = expected_orders(*c.type);
     const LevelResult &last = c.levels.back();
     const bool small = bounded(last.l2_error) && bounded(last.energy_error);
-    study.checks.push_back({name + ": errors L2 " + sci(last.l2_error) + " and energy " +
-                                sci(last.energy_error) + " finite and at most " + bound +
+    study.checks.push_back({name + ": errors L2 " + scientific(last.l2_error, 2) + " and energy " +
+                                scientific(last.energy_error, 2) + " finite and at most " + bound +
                                 " of the exact field's norms",
                             small});
     // Orders are checked on the embedded meshes from levels 2 and 3 on:
@@ -169,10 +162,10 @@ void add_checks(Study &study) {
     if (!is_pyramid(*c.type) && asymptotic && c.l2_order && c.energy_order) {
       const LevelResult &before = c.levels[c.levels.size() - 2];
       const bool both = small && bounded(before.l2_error) && bounded(before.energy_error);
-      study.checks.push_back({name + ": L2 error " + sci(last.l2_error) + " falls at order " +
+      study.checks.push_back({name + ": L2 error " + scientific(last.l2_error, 2) + " falls at order " +
                                   fixed(*c.l2_order, 2) + " (expected " + fixed(p2, 0) + ")",
                               both && *c.l2_order >= p2 - 0.25});
-      study.checks.push_back({name + ": energy error " + sci(last.energy_error) +
+      study.checks.push_back({name + ": energy error " + scientific(last.energy_error, 2) +
                                   " falls at order " + fixed(*c.energy_order, 2) + " (expected " +
                                   fixed(pe, 0) + ")",
                               both && *c.energy_order >= pe - 0.25});
@@ -181,9 +174,9 @@ void add_checks(Study &study) {
       // A nodal value converges at least as fast as the energy norm: its
       // error stays below the energy error of the level.
       const double err = std::fabs(last.u_inner - last.u_inner_exact) / std::fabs(last.u_inner_exact);
-      study.checks.push_back({name + ": bore displacement " + sci(last.u_inner) + " against " +
-                                  sci(last.u_inner_exact) + " (relative error " + sci(err) +
-                                  ", at most the energy error " + sci(last.energy_error) +
+      study.checks.push_back({name + ": bore displacement " + scientific(last.u_inner, 2) + " against " +
+                                  scientific(last.u_inner_exact, 2) + " (relative error " + scientific(err, 2) +
+                                  ", at most the energy error " + scientific(last.energy_error, 2) +
                                   ", itself at most " + bound + ")",
                               small && err <= last.energy_error});
     }
@@ -191,14 +184,14 @@ void add_checks(Study &study) {
       const double err = std::fabs(*last.reference_uz - *last.reference_uz_exact) /
                          std::fabs(*last.reference_uz_exact);
       if (!is_pyramid(*c.type))
-        study.checks.push_back({name + ": end cap's reference point moves " + sci(*last.reference_uz) +
-                                    " against " + sci(*last.reference_uz_exact) + " (relative error " +
-                                    sci(err) + ", at most the energy error, itself at most " + bound +
+        study.checks.push_back({name + ": end cap's reference point moves " + scientific(*last.reference_uz, 2) +
+                                    " against " + scientific(*last.reference_uz_exact, 2) + " (relative error " +
+                                    scientific(err, 2) + ", at most the energy error, itself at most " + bound +
                                     ")",
                                 small && err <= last.energy_error});
       // A check of the load, not of the displacements.
       study.checks.push_back({name + ": coupling forces equal the consistent load of a uniform "
-                                     "traction (largest difference " + sci(*last.coupling_difference) + ")",
+                                     "traction (largest difference " + scientific(*last.coupling_difference, 2) + ")",
                               *last.coupling_difference <= 1e-12});
     }
   }
